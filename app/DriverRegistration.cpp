@@ -1,11 +1,11 @@
 #include "app/DriverRegistration.h"
 
 #include "app/OdbcAdmin.h"
+#include "framework/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"
 #include "platform/System.h"
-#include "platform/Text.h"
 #include "platform/Window.h"
 
 namespace tolvane {

@@ -1,9 +1,9 @@
 #include "app/FileLookup.h"
 
+#include "framework/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 
 namespace tolvane {
 

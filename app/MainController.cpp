@@ -2,11 +2,11 @@
 
 #include "app/DriverRegistration.h"
 #include "app/OdbcAdmin.h"
+#include "framework/ErrorManager.h"
+#include "framework/SettingsManager.h"
+#include "framework/Text.h"
 #include "platform/Dialogs.h"
-#include "platform/ErrorManager.h"
 #include "platform/Services.h"
-#include "platform/SettingsManager.h"
-#include "platform/Text.h"
 #include "window/KWWindowPlacementClass.h"
 
 namespace tolvane {

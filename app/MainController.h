@@ -5,7 +5,7 @@
 
 #include "app/FileLookup.h"
 #include "app/Form.h"
-#include "platform/WindowManager.h"
+#include "framework/WindowManager.h"
 
 namespace tolvane {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "framework/Text.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
-#include "platform/Text.h"
 #include "shell/KWShellClass.h"
 
 namespace tolvane {

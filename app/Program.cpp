@@ -1,9 +1,9 @@
 #include "app/Program.h"
 
 #include "app/MainController.h"
-#include "platform/ErrorManager.h"
+#include "framework/ErrorManager.h"
+#include "framework/SettingsManager.h"
 #include "platform/Services.h"
-#include "platform/SettingsManager.h"
 
 namespace tolvane {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane {
 

@@ -1,5 +1,5 @@
 #include "foundation/KWBaseClass.h"
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane {
 

@@ -1,9 +1,9 @@
 #include "foundation/KWBaseClass.h"
 
-#include "platform/CommandLine.h"
+#include "framework/CommandLine.h"
+#include "framework/Text.h"
 #include "platform/Services.h"
 #include "platform/System.h"
-#include "platform/Text.h"
 
 namespace tolvane {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "framework/Text.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/System.h"
-#include "platform/Text.h"
 
 namespace tolvane {
 

@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "framework/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
-#include "platform/Text.h"
 #include "platform/WindowSystem.h"
 
 namespace tolvane {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "framework/Text.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 

@@ -1,7 +1,7 @@
 #include "window/WindowReport.h"
 
+#include "framework/Text.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ScreenWindow.h"
-#include "platform/Text.h"
+#include "framework/ScreenWindow.h"
+#include "framework/Text.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimWindowSystem.h"
 

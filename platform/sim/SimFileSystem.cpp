@@ -1,6 +1,6 @@
 #include "platform/sim/SimFileSystem.h"
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane::sim {
 

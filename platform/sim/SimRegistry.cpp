@@ -1,6 +1,6 @@
 #include "platform/sim/SimRegistry.h"
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "platform/Types.h"
 #include "platform/sim/SimLog.h"
 

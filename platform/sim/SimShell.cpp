@@ -1,6 +1,6 @@
 #include "platform/sim/SimShell.h"
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSystem.h"
 

@@ -1,6 +1,6 @@
 #include "platform/sim/SimSystem.h"
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "platform/sim/SimLog.h"
 
 namespace tolvane::sim {

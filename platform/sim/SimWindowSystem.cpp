@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "platform/sim/SimLog.h"
 
 namespace tolvane::sim {

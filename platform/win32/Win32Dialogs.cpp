@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "platform/win32/Win32DialogWindow.h"
 
 namespace tolvane::win32 {

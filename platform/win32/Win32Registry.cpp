@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane::win32 {
 

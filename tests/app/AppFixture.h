@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/DriverRegistration.h"
-#include "platform/IniFile.h"
+#include "framework/IniFile.h"
 #include "platform/Services.h"
 #include "platform/sim/SimPlatform.h"
-#include "tests/platform/TempDir.h"
+#include "tests/TempDir.h"
 
 namespace tolvane {
 

@@ -6,8 +6,8 @@
 
 #include "app/MainController.h"
 #include "app/Program.h"
-#include "platform/ErrorManager.h"
-#include "platform/SettingsManager.h"
+#include "framework/ErrorManager.h"
+#include "framework/SettingsManager.h"
 #include "tests/app/AppFixture.h"
 #include "window/KWWindowPlacementClass.h"
 

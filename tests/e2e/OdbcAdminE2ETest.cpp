@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CommandLine.h"
-#include "platform/Text.h"
+#include "framework/CommandLine.h"
+#include "framework/Text.h"
 #include "tests/e2e/TolvaneSession.h"
 #include "tests/foundation/DebugListener.h"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
-#include "tests/platform/TempDir.h"
 
 #ifndef TOLVANE_EXE_FROM_TEST
 #error "TOLVANE_EXE_FROM_TEST: the path of Tolvane.exe relative to this test program"

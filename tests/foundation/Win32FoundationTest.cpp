@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/KWWindowsClass.h"
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "tests/WinTestSupport.h"
 #include "tests/foundation/DebugListener.h"
 #include "tests/foundation/Win32Services.h"

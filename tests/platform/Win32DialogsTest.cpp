@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "platform/win32/Win32Dialogs.h"
+#include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
 #include "tests/platform/OpenMainWindow.h"
-#include "tests/platform/TempDir.h"
 
 namespace tolvane::win32 {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/IniFile.h"
+#include "framework/IniFile.h"
 #include "platform/win32/Win32ProfileStore.h"
-#include "tests/platform/TempDir.h"
+#include "tests/TempDir.h"
 
 namespace tolvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 #include "shell/KWShellClass.h"
 #include "tests/WinTestSupport.h"
 #include "tests/foundation/Win32Services.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Text.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 #include "shell/KWShellClass.h"
 #include "tests/WinTestSupport.h"
 #include "tests/foundation/DebugListener.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "tests/platform/TempDir.h"
+#include "framework/IniFile.h"
+#include "tests/TempDir.h"
 
 namespace tolvane {
 namespace {

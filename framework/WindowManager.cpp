@@ -1,8 +1,8 @@
-#include "platform/WindowManager.h"
+#include "framework/WindowManager.h"
 
-#include "platform/ScreenWindow.h"
+#include "framework/ScreenWindow.h"
+#include "framework/Text.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 
 namespace tolvane {
 

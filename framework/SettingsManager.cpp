@@ -1,8 +1,8 @@
-#include "platform/SettingsManager.h"
+#include "framework/SettingsManager.h"
 
+#include "framework/Text.h"
 #include "platform/ProfileStore.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 #include "platform/Window.h"
 
 namespace tolvane {

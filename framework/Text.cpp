@@ -1,4 +1,4 @@
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "platform/ScreenWindow.h"
+#include "framework/ScreenWindow.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
-#include "platform/IniFile.h"
+#include "framework/IniFile.h"
 
 #include <fstream>
 #include <iterator>
 #include <utility>
 #include <vector>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane {
 

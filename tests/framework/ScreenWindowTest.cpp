@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ScreenWindow.h"
+#include "framework/ScreenWindow.h"
 #include "platform/sim/SimDialogWindow.h"
 #include "platform/sim/SimWindowSystem.h"
 

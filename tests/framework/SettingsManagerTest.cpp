@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/IniFile.h"
+#include "framework/IniFile.h"
+#include "framework/SettingsManager.h"
 #include "platform/Services.h"
-#include "platform/SettingsManager.h"
 #include "platform/Window.h"
-#include "tests/platform/TempDir.h"
+#include "tests/TempDir.h"
 
 namespace tolvane {
 namespace {

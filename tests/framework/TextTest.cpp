@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane::text {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ErrorManager.h"
+#include "framework/ErrorManager.h"
 
 namespace tolvane {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/WindowManager.h"
 #include "platform/Services.h"
-#include "platform/WindowManager.h"
 #include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimWindowSystem.h"
 

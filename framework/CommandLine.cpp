@@ -1,8 +1,8 @@
-#include "platform/CommandLine.h"
+#include "framework/CommandLine.h"
 
 #include <cstddef>
 
-#include "platform/Text.h"
+#include "framework/Text.h"
 
 namespace tolvane::commandline {
 
