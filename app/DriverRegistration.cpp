@@ -12,28 +12,10 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::size_t kKeyPathSize = 255;
-const char kInstRoot[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\";
-const char kDriverList[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers";
-
 // FormatMessageA: the system's own text, no inserts.
 constexpr std::uint32_t kFromSystem = 0x00001000;
 constexpr std::uint32_t kIgnoreInserts = 0x00000200;
 constexpr std::size_t kMessageBuffer = 1024;
-
-// One value as the registry write takes it: key path, value name and text
-// lose their trailing spaces, and a DWORD's text becomes its number.
-RegistryWrite Write(const std::string& path, const std::string& name, const std::string& data,
-                    RegType type) {
-    RegistryWrite w;
-    w.root = RegRoot::LocalMachine;
-    w.path = text::TrimRight(text::Cut(text::TrimRight(path), kKeyPathSize));
-    w.name = text::TrimRight(name);
-    std::string value = text::TrimRight(data);
-    w.value = type == RegType::Dword ? DwordValue(static_cast<std::uint32_t>(text::ToNumber(value)))
-                                     : StringValue(value);
-    return w;
-}
 
 void ShowError(const std::string& caption, const std::string& message) {
     if (Dialogs* dialogs = Current().dialogs) {
@@ -56,22 +38,6 @@ std::string StatusText(std::int32_t status) {
 }
 
 }  // namespace
-
-std::vector<RegistryWrite> DriverWrites(const std::string& driverName,
-                                        const std::string& odbcPath) {
-    std::string name = text::TrimRight(driverName);
-    std::string path = text::TrimRight(odbcPath);
-    std::string key = kInstRoot + name;
-    return {
-        Write(key, "Driver", path, RegType::String),
-        Write(key, "Setup", path, RegType::String),
-        Write(key, "APILevel", "1", RegType::String),
-        Write(key, "ConnectFunctions", "YYN", RegType::String),
-        Write(key, "FileExtns", "*.tps", RegType::String),
-        Write(key, "UsageCount", "1", RegType::Dword),
-        Write(kDriverList, name, "Installed", RegType::String),
-    };
-}
 
 void AddDriver(const LocFields& Loc, DialogWindow& window) {
     Services& services = Current();

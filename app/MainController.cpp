@@ -13,7 +13,6 @@ namespace tolvane {
 
 namespace {
 const char kSection[] = "Main";
-const char kDefaultDriverName[] = "TopSpeed ODBC Driver";
 }  // namespace
 
 MainController::MainController(FormWindow& window, LocFields& Loc,

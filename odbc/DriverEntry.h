@@ -1,0 +1,41 @@
+// What the ODBC driver manager knows an installed driver by: the values under
+// ODBCINST.INI that the window and the console program both write, and the
+// rule for a name that can be a driver's key of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace tolvane {
+
+// The name both programs offer when none is given.
+inline constexpr char kDefaultDriverName[] = "TopSpeed ODBC Driver";
+// The driver manager's key, under HKEY_LOCAL_MACHINE, and its list of drivers.
+inline constexpr char kOdbcInstKey[] = "SOFTWARE\\ODBC\\ODBCINST.INI";
+inline constexpr char kDriverListKey[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers";
+
+// One registry value to write.
+struct RegistryWrite {
+    RegRoot root = RegRoot::LocalMachine;
+    std::string path;
+    std::string name;
+    RegistryValue value;
+    bool operator==(const RegistryWrite& o) const {
+        return root == o.root && path == o.path && name == o.name && value.type == o.value.type &&
+               value.data == o.value.data;
+    }
+};
+
+// The writes for a driver name and DLL path, in the order they are made:
+// the six values of the driver's key, then its entry in "ODBC Drivers".
+// Trailing spaces of the name and the path are dropped; leading ones stay.
+std::vector<RegistryWrite> DriverWrites(const std::string& driverName, const std::string& odbcPath);
+
+// False for a name that would not be one driver's key of its own: one that
+// holds a backslash (the registry would nest two keys), or one of the driver
+// manager's own keys under ODBCINST.INI, in any case, trailing spaces aside.
+bool IsSafeDriverName(const std::string& driverName);
+
+}  // namespace tolvane
