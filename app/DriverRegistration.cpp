@@ -41,9 +41,18 @@ std::string StatusText(std::int32_t status) {
 
 void AddDriver(const LocFields& Loc, DialogWindow& window) {
     Services& services = Current();
-    // 1 to 3: the form is checked in this order; the first failure ends it.
+    // The form is checked in this order: name, path, the DLL itself; the
+    // first failure ends it and nothing is written.
     if (text::IsBlank(Loc.DriverName)) {
         ShowError("ERROR:  No Driver Name Specified!", "You must specify a driver name");
+        window.SetFocus(control::DriverName);
+        return;
+    }
+    // A backslash would nest keys, and the driver manager's own keys are
+    // not a driver's to write into.
+    if (!IsSafeDriverName(Loc.DriverName)) {
+        ShowError("ERROR:  Invalid Driver Name!",
+                  "The driver name cannot contain a backslash or be the name of an ODBC key");
         window.SetFocus(control::DriverName);
         return;
     }
@@ -65,8 +74,9 @@ void AddDriver(const LocFields& Loc, DialogWindow& window) {
         return;
     }
 
-    // 4 to 6: every write is checked, and the first that fails ends the
-    // registration; what was written before it stays.
+    // The driver's key, then its entry in "ODBC Drivers". Every write is
+    // checked, and the first that fails ends the registration; what was
+    // written before it stays.
     for (const RegistryWrite& w : DriverWrites(Loc.DriverName, Loc.ODBCPath)) {
         std::int32_t status = services.registry != nullptr
                                   ? services.registry->WriteValue(w.root, w.path, w.name, w.value)
@@ -78,7 +88,7 @@ void AddDriver(const LocFields& Loc, DialogWindow& window) {
         }
     }
 
-    // 7 and 8.
+    // The administrator starts before the success box, which does not wait for it.
     if (Loc.RunODBCAdmin != 0) LaunchODBCAdmin();
     if (Dialogs* dialogs = services.dialogs) {
         dialogs->ShowMessage("TopSpeed ODBC driver has been installed!", "", MessageIcon::None,

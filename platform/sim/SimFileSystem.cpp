@@ -17,6 +17,10 @@ void SimFileSystem::AddFolder(const std::string& path, const std::string& shortP
 
 void SimFileSystem::MarkOffline(const std::string& path) { entries_[Key(path)].offline = true; }
 
+void SimFileSystem::AddShortName(const std::string& path, const std::string& shortPath) {
+    shortNames_[Key(path)] = shortPath;
+}
+
 const SimFileSystem::Entry* SimFileSystem::Find(const std::string& path) const {
     auto it = entries_.find(Key(path));
     return it == entries_.end() ? nullptr : &it->second;
@@ -31,7 +35,9 @@ bool SimFileSystem::ChangeDirectory(const std::string& path) {
 
 std::string SimFileSystem::ShortPath(const std::string& path) {
     const Entry* e = Find(path);
-    return e != nullptr && !e->shortPath.empty() ? e->shortPath : path;
+    if (e != nullptr && !e->shortPath.empty()) return e->shortPath;
+    auto it = shortNames_.find(Key(path));
+    return it != shortNames_.end() ? it->second : path;
 }
 
 bool SimFileSystem::Exists(const std::string& path) {

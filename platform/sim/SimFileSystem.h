@@ -14,6 +14,9 @@ class SimFileSystem : public FileSystem {
     void AddFile(const std::string& path, const std::string& shortPath = "");
     void AddFolder(const std::string& path, const std::string& shortPath = "");
     void MarkOffline(const std::string& path);
+    // A short form that the system gives for `path` although no entry
+    // answers to the long form itself.
+    void AddShortName(const std::string& path, const std::string& shortPath);
 
     std::string CurrentDirectory() override { return current_; }
     bool ChangeDirectory(const std::string& path) override;
@@ -30,7 +33,8 @@ class SimFileSystem : public FileSystem {
         std::string shortPath;
     };
     const Entry* Find(const std::string& path) const;
-    std::map<std::string, Entry> entries_;  // keyed by upper-case path
+    std::map<std::string, Entry> entries_;           // keyed by upper-case path
+    std::map<std::string, std::string> shortNames_;  // the same, for AddShortName
 };
 
 }  // namespace tolvane::sim

@@ -52,11 +52,17 @@ const SimMessage kNoFile{"The ODBC Driver DLL file does not exist", "ERROR:  No 
 const SimMessage kNotWritten{"The driver could not be written to the registry.|Access is denied.",
                              "ERROR:  Driver Not Registered!", MessageIcon::Error,
                              MessageButtons::Ok};
+const SimMessage kBadName{
+    "The driver name cannot contain a backslash or be the name of an ODBC key",
+    "ERROR:  Invalid Driver Name!", MessageIcon::Error, MessageButtons::Ok};
 const SimMessage kInstalled{"TopSpeed ODBC driver has been installed!", "", MessageIcon::None,
                             MessageButtons::Ok};
 
 const char kLong[] = "C:\\Program Files\\Drivers\\c4otSDX.dll";
 const char kShort[] = "C:\\PROGRA~1\\Drivers\\c4otSDX.dll";
+// A DLL that the file-exists test finds only through its short form.
+const char kShortOnly[] = "C:\\Driver Files\\c4otRDX.dll";
+const char kShortOnlyShort[] = "C:\\DRIVER~1\\c4otRDX.dll";
 
 struct Case {
     const char* what;
@@ -78,6 +84,8 @@ TEST_P(AddDriverTable, ChecksWritesAndTells) {
     const Case& c = GetParam();
     files.AddFile(kLong, kShort);
     files.AddFile(kShort);
+    files.AddShortName(kShortOnly, kShortOnlyShort);
+    files.AddFile(kShortOnlyShort);
     if (c.registeredBefore) {
         for (const RegistryWrite& w : Registration("TopSpeed ODBC Driver", "D:\\old.dll")) {
             registry.Set(w.root, w.path, w.name, w.value);
@@ -189,6 +197,78 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              Registration("TopSpeed ODBC Driver", "C:\\Drivers\\c4otSDX.dll"),
              1,
+             {"TopSpeed ODBC Driver"}},
+        Case{"a backslash in the name, the box ticked",
+             {"C:\\Drivers\\c4otSDX.dll", "TopSpeed\\ODBC Driver", 1},
+             false,
+             0,
+             {kBadName},
+             {7},
+             {},
+             0,
+             {}},
+        Case{"the list of drivers, in lower case with trailing spaces",
+             {"C:\\Drivers\\c4otSDX.dll", "odbc drivers  ", 0},
+             false,
+             0,
+             {kBadName},
+             {7},
+             {},
+             0,
+             {}},
+        Case{"the core key",
+             {"C:\\Drivers\\c4otSDX.dll", "ODBC CORE", 0},
+             false,
+             0,
+             {kBadName},
+             {7},
+             {},
+             0,
+             {}},
+        Case{"the translators' key",
+             {"C:\\Drivers\\c4otSDX.dll", "Odbc Translators", 0},
+             false,
+             0,
+             {kBadName},
+             {7},
+             {},
+             0,
+             {}},
+        Case{"an unsafe name is refused before the path is looked at",
+             {"   ", "ODBC Drivers", 0},
+             false,
+             0,
+             {kBadName},
+             {7},
+             {},
+             0,
+             {}},
+        Case{"a leading space makes a key of its own",
+             {"C:\\Drivers\\c4otSDX.dll", " ODBC Drivers", 0},
+             false,
+             0,
+             {kInstalled},
+             {},
+             Registration(" ODBC Drivers", "C:\\Drivers\\c4otSDX.dll"),
+             0,
+             {" ODBC Drivers"}},
+        Case{"cp1252 bytes in the name, byte for byte",
+             {"C:\\Drivers\\c4otSDX.dll", "Treiber \xC4\xE9\xFC", 0},
+             false,
+             0,
+             {kInstalled},
+             {},
+             Registration("Treiber \xC4\xE9\xFC", "C:\\Drivers\\c4otSDX.dll"),
+             0,
+             {"Treiber \xC4\xE9\xFC"}},
+        Case{"a DLL found only through its short form, registered as entered",
+             {kShortOnly, "TopSpeed ODBC Driver", 0},
+             false,
+             0,
+             {kInstalled},
+             {},
+             Registration("TopSpeed ODBC Driver", kShortOnly),
+             0,
              {"TopSpeed ODBC Driver"}},
         Case{"a failing write stops at once and says so",
              {"C:\\Drivers\\c4otSDX.dll", "TopSpeed ODBC Driver", 1},
