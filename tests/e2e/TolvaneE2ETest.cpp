@@ -48,6 +48,47 @@ void ExpectRegistered(const std::string& name, const std::string& dll) {
     }
 }
 
+// Every key and value under ODBCINST.INI in the 32-bit view, one line each:
+// what a registration would change.
+void DumpKey(HKEY parent, const std::string& path, std::string& out) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &k) != ERROR_SUCCESS) {
+        return;
+    }
+    out += "[" + path + "]\n";
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameSize = sizeof name;
+        BYTE data[4096];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (::RegEnumValueA(k, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        out += std::string(name, nameSize) + "=" + std::to_string(type) + ":" +
+               std::string(reinterpret_cast<char*>(data), dataSize) + "\n";
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        if (::RegEnumKeyExA(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        subkeys.emplace_back(name, nameSize);
+    }
+    ::RegCloseKey(k);
+    for (const std::string& sub : subkeys) DumpKey(parent, path + "\\" + sub, out);
+}
+
+std::string OdbcInstTree() {
+    std::string out;
+    DumpKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ODBC\\ODBCINST.INI", out);
+    return out;
+}
+
 // The settings file as Tolvane writes it, with the window position it reported.
 std::string Settings(const std::string& xy, const std::string& path, const std::string& name,
                      const char* runAdmin) {
@@ -94,6 +135,10 @@ TEST(Tolvane, FirstStartShowsTheDefaultsAndCancelSavesThem) {
 TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
     WorkFolder folder;
     ::CreateDirectoryA(folder.File("drivers").c_str(), nullptr);
+    const std::string dll = folder.Make("c4otSDX.dll");
+    const char* invalid = "ERROR:  Invalid Driver Name!";
+    const char* invalidText =
+        "The driver name cannot contain a backslash or be the name of an ODBC key";
     struct Case {
         const char* name;
         std::string path;
@@ -102,8 +147,12 @@ TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
         int focus;
     };
     const Case cases[] = {
-        {"   ", folder.Make("c4otSDX.dll"), "ERROR:  No Driver Name Specified!",
-         "You must specify a driver name", kName},
+        {"   ", dll, "ERROR:  No Driver Name Specified!", "You must specify a driver name", kName},
+        // Names that would write into another key than the driver's own.
+        {"E2E\\Nested", dll, invalid, invalidText, kName},
+        {"odbc drivers  ", dll, invalid, invalidText, kName},
+        {"ODBC CORE", dll, invalid, invalidText, kName},
+        {"Odbc Translators", dll, invalid, invalidText, kName},
         {"E2E No Path", "   ", "ERROR:  No ODBC Driver Path Specified!",
          "You must specify path to the ODBC driver DLL", kPath},
         {"E2E Missing", folder.File("missing.dll"), "ERROR:  No ODBC Driver file!",
@@ -116,7 +165,7 @@ TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
     ASSERT_NE(app.Window(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption + std::string(" / \"") + c.name + "\"");
-        Unregister(c.name);
+        const std::string before = OdbcInstTree();
         app.Type(kName, c.name);
         app.Type(kPath, c.path);
         app.Press(kAddDriver);
@@ -127,17 +176,24 @@ TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
         EXPECT_TRUE(box.icon) << "the error icon";
         EXPECT_EQ(box.owner, app.Window());
         EXPECT_TRUE(app.FocusBecomes(c.focus)) << "focus on " << app.Focus();
-        EXPECT_FALSE(ReadRaw(kDrivers, c.name).found) << "nothing registered";
-        EXPECT_FALSE(ReadRaw(kDriverKey + c.name, "Driver").found);
+        EXPECT_EQ(OdbcInstTree(), before) << "nothing registered";
     }
     ASSERT_TRUE(app.Close());
 }
 
 TEST(Tolvane, RegistersTheDriverAndTheNextStartShowsTheSavedForm) {
+    // The second name and DLL hold code-page bytes: A umlaut, e acute, u umlaut.
+    ASSERT_EQ(::GetACP(), 1252u) << "the prefix's ANSI code page";
+    const std::string second = "E2E Zweiter \xC4\xE9\xFC";
     WorkFolder folder;
     const std::string dll = folder.Make("c4otSDX.dll");
+    const std::string secondDll = folder.File("\xC4rger \xE9t\xFC.dll");
+    HANDLE file = ::CreateFileA(secondDll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
     Unregister("TopSpeed ODBC Driver");
-    Unregister("E2E Second");
+    Unregister(second);
     std::string xy;
     {
         TolvaneSession app(folder);
@@ -152,27 +208,36 @@ TEST(Tolvane, RegistersTheDriverAndTheNextStartShowsTheSavedForm) {
         EXPECT_TRUE(app.FocusBecomes(kAddDriver)) << "the focus stays, on " << app.Focus();
         ExpectRegistered("TopSpeed ODBC Driver", dll);
 
-        // A second name, with trailing spaces that neither key nor entry keeps.
-        app.Type(kName, "E2E Second  ");
+        // A second name, with trailing spaces that neither key nor entry
+        // keeps; its code-page bytes reach the registry unchanged.
+        app.Type(kName, second + "  ");
+        app.Type(kPath, secondDll);
         app.Press(kAddDriver);
         ASSERT_TRUE(app.AnswerBox(box));
         EXPECT_EQ(box.text, "TopSpeed ODBC driver has been installed!");
-        ExpectRegistered("E2E Second", dll);
+        ExpectRegistered(second, secondDll);
         ExpectRegistered("TopSpeed ODBC Driver", dll);
+        HKEY key = nullptr;
+        EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                                  L"SOFTWARE\\ODBC\\ODBCINST.INI\\E2E Zweiter \u00C4\u00E9\u00FC",
+                                  0, KEY_READ | KEY_WOW64_32KEY, &key),
+                  ERROR_SUCCESS)
+            << "the key's name read as cp1252";
+        if (key != nullptr) ::RegCloseKey(key);
 
         app.Press(kRunAdminBox);
         ASSERT_TRUE(WaitFor([&] { return app.Checked(kRunAdminBox); }));
         ASSERT_TRUE(app.Close());
         std::string ini = folder.Read("Tolvane.INI");
         xy = PositionLines(ini);
-        EXPECT_EQ(ini, Settings(xy, dll, "E2E Second", "1"));
+        EXPECT_EQ(ini, Settings(xy, secondDll, second, "1"));
     }
     RECT first{};
     {
         TolvaneSession app(folder);
         ASSERT_NE(app.Window(), nullptr);
-        EXPECT_EQ(app.Text(kPath), dll);
-        EXPECT_EQ(app.Text(kName), "E2E Second");
+        EXPECT_EQ(app.Text(kPath), secondDll);
+        EXPECT_EQ(app.Text(kName), second);
         EXPECT_TRUE(app.Checked(kRunAdminBox));
         ::GetWindowRect(app.Window(), &first);
         ASSERT_TRUE(app.Close());
