@@ -22,18 +22,18 @@ MainController::MainController(FormWindow& window, LocFields& Loc,
 Level MainController::PrepareWindow() {
     Services& services = Current();
     SettingsManager* settings = services.settings;
-    // 1 to 5.
+    // The framework prepares and opens the window; "Cancel" closes it.
     if (services.errors != nullptr) services.errors->SetProcedureName("Main");
     Level level = WindowManager::PrepareWindow();
     if (level != Level::Benign) return level;
     FIRSTFIELD = control::ODBCPathPrompt;
     AddItem(control::Cancel, Response::RequestCancelled);
     Level opened = Open();
-    // 6.
+    // The saved position comes back before the form is filled.
     if (opened == Level::Benign && settings != nullptr && Screen() != nullptr) {
         settings->RestoreWindowPosition(kSection, *Screen());
     }
-    // 7 to 9. Read even when the window could not be opened: the form is
+    // The form, read even when the window could not be opened: the form is
     // written back at the close, and must not overwrite the saved values.
     if (settings != nullptr) {
         Loc_.ODBCPath = text::Cut(settings->ReadSetting(kSection, "Loc:ODBCPath"), kODBCPathSize);
@@ -47,9 +47,9 @@ Level MainController::PrepareWindow() {
     }
     if (text::IsBlank(Loc_.DriverName)) Loc_.DriverName = kDefaultDriverName;
     if (opened != Level::Benign) return opened;
-    // 10.
+    // A window restored off the screen is brought back onto a monitor.
     placement_.FixWindowPosition();
-    // 11.
+    // The file dialog behind the browse button.
     lookup_.WINDOWTITLE = "Select Topspeed ODBC driver";
     lookup_.MASKSTRING = "ZIV ADEZ Driver|c4otSDX.dll|ZIV ADEZ Driver (Read Only)|c4otRDX.dll";
     lookup_.FLAGS = kOfnExplorer | kOfnHideReadOnly | kOfnFileMustExist | kOfnPathMustExist;
@@ -57,7 +57,6 @@ Level MainController::PrepareWindow() {
     lookup_.DEFAULTFILE.clear();
     lookup_.SAVEPATH = true;
     lookup_.CLEARONCANCEL = true;
-    // 12.
     return Level::Benign;
 }
 
@@ -96,7 +95,7 @@ Level MainController::FinishWindow() {
 }
 
 void Main() {
-    // 1 to 4.
+    // The form fields, the placement object and the window live for one run.
     LocFields Loc;
     KWWindowPlacementClass placement;
     Dialogs* dialogs = Current().dialogs;
@@ -108,10 +107,9 @@ void Main() {
     {
         FileLookup lookup;
         MainController controller(window, Loc, placement, lookup);
-        // 5.
         controller.Run();
     }
-    // 6. The window, the placement object and the fields go with this scope.
+    // The window, the placement object and the fields go with this scope.
     window.Dialog().Destroy();
 }
 

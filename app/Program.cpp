@@ -8,7 +8,7 @@
 namespace tolvane {
 
 int RunProgram() {
-    // 1 to 3: the two program-wide services, for the length of the run.
+    // The two program-wide services, for the length of the run.
     ErrorStatus status;
     ErrorManager errors;
     errors.Init(status);
@@ -20,10 +20,9 @@ int RunProgram() {
     services.errors = &errors;
     services.settings = &settings;
 
-    // 4.
     Main();
 
-    // 5 and 6.
+    // The settings are flushed, and the services of the caller come back.
     settings.Kill();
     Current().errors = previousErrors;
     Current().settings = previousSettings;

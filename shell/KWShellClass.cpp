@@ -54,10 +54,10 @@ void KWShellClass::ShellDestruction() {
 std::int32_t KWShellClass::KWRun(const std::string& file, const std::string& parameters,
                                  const std::string& directory, std::int32_t wait,
                                  Flag ignoreParameters, Flag useFileFolder, Flag runElevated) {
-    // 1. Nothing to start.
+    // Nothing to start.
     if (text::IsBlank(file)) return 0;
 
-    // 2.-4. File, parameters (none at all rather than an empty text), and
+    // File, parameters (none at all rather than an empty text), and
     // the working directory.
     const std::string fileText = text::TrimRight(file);
     std::optional<std::string> parametersText;
@@ -70,10 +70,10 @@ std::int32_t KWShellClass::KWRun(const std::string& file, const std::string& par
     }
     folder = text::Cut(ShortFolder(folder), kDirectoryLimit);
 
-    // 5. Elevation needs Vista's "runas"; older systems start plainly.
+    // Elevation needs Vista's "runas"; older systems start plainly.
     const std::string verb = runElevated && ISVISTA ? "runas" : "open";
 
-    // 6.-7. The shell call, keeping the process handle.
+    // The shell call, keeping the process handle.
     ShellExecuteRecord record;
     record.size = 60;
     record.mask = kNoCloseProcess;
@@ -92,7 +92,7 @@ std::int32_t KWShellClass::KWRun(const std::string& file, const std::string& par
         GetLastAPIError("KWShellClass.KWRun");
     }
 
-    // 8. A request taken over by a running program gives no process.
+    // A request taken over by a running program gives no process.
     if (process == 0) return 0;
     if (!wait) return process;
     shell.Wait(process, kInfinite);
@@ -134,15 +134,15 @@ bool KWShellClass::IsWow64() {
 }
 
 void KWShellClass::APIErrorHandler(const std::string& caption) {
-    // 1. The holder starts at 0, so the thread's last error is taken.
+    // The holder starts at 0, so the thread's last error is taken.
     std::int32_t code = 0;
     const std::string message =
         text::Cut(GetLastAPIError("KWShellClass.APIErrorHandler", &code), kHandlerMessageLimit);
-    // 2.
+    // The same facts for the developer's debug viewer.
     DebugOutput("", 0);
     DebugOutput("Error in KWShellClass, " + text::TrimRight(caption), 0);
     DebugOutput("(" + text::Decimal(code) + ") " + message, 0);
-    // 3. "|" is the message box's line break.
+    // "|" is the message box's line break.
     Current().dialogs->ShowMessage(
         "Error in ShellClass.||(" + text::Decimal(code) + ") " + text::TrimRight(message), caption,
         MessageIcon::Error, MessageButtons::Ok);

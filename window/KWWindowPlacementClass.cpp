@@ -89,26 +89,24 @@ KWWindowPlacementClass::~KWWindowPlacementClass() {
 void KWWindowPlacementClass::FixWindowPosition() {
     FrameworkWindow* window = Current().currentWindow;
     if (window == nullptr || Current().windows == nullptr) return;
-    // 1. A maximized window is the user's choice: leave it untouched.
+    // A maximized window is the user's choice: leave it untouched.
     if (Windows().IsMaximized(window->GetHandle())) return;
-    // 2.
+    // What kind of window it is.
     ISMDIWINDOW = window->Attributes().mdi ? 1 : 0;
     ISAPPFRAME = window->Attributes().type == 24 ? 1 : 0;
     HWND = window->GetHandle();
-    // 3.
+    // With one monitor only the first record is ever judged.
     MONITOR = GetMonitors();
     if (MONITOR == 1) FIXTOPRIMARYMONITOR = 1;
-    // 4. Positions and sizes below are in pixels.
+    // Positions and sizes below are in pixels.
     const bool wasPixels = window->Pixels();
     window->SetPixels(true);
-    // 5. and 6.
     GetWindowMetrics();
     if (ISMDIWINDOW) {
         FitToMDIParent();
     } else {
         FitToMonitors();
     }
-    // 7.
     window->SetPixels(wasPixels);
 }
 
@@ -144,10 +142,10 @@ std::uint8_t KWWindowPlacementClass::GetMonitors() {
 void KWWindowPlacementClass::GetWindowMetrics() {
     const WindowAttributes& a = Current().currentWindow->Attributes();
     WindowSystem& ws = Windows();
-    // 1.
+    // A tool window has the small caption.
     const bool toolWindow = (ws.WindowLong(HWND, kGwlExStyle) & kWsExToolWindow) != 0;
     CAPH = ws.SystemMetric(toolWindow ? kSmCySmCaption : kSmCyCaption);
-    // 2. and 3. The first attribute that holds decides the frame.
+    // The first attribute that holds decides the frame.
     if (a.doubleBorder) {
         CXFRAME = ws.SystemMetric(a.gray ? kSmCxEdge : kSmCxBorder);
         CYFRAME = ws.SystemMetric(a.gray ? kSmCyEdge : kSmCyBorder);
@@ -161,7 +159,7 @@ void KWWindowPlacementClass::GetWindowMetrics() {
         CXFRAME = 1;
         CYFRAME = 1;
     }
-    // 4. An unreadable rectangle keeps the last measurements.
+    // An unreadable rectangle keeps the last measurements.
     Rect r;
     if (ws.WindowRect(HWND, r)) {
         WINDOWRECT = r;
@@ -174,14 +172,14 @@ void KWWindowPlacementClass::GetWindowMetrics() {
 
 void KWWindowPlacementClass::FitToMonitors() {
     FrameworkWindow& window = *Current().currentWindow;
-    // 1.
+    // How far the framework's position lies from the window rectangle.
     XOFFSET = To32(std::int64_t{window.Xpos()} - XPOS);
     YOFFSET = To32(std::int64_t{window.Ypos()} - YPOS);
     // With no monitor to judge against, the window stays where it is.
     const std::size_t count = std::min<std::size_t>(MONITOR, MONITORS->size());
     if (count == 0) return;
     std::vector<TMonitor>& records = *MONITORS;
-    // 2.
+    // The share of the window that each judged work area shows.
     if (JudgedMonitors() == 1) {
         MonitorCoverage(records[0]);
         // Records kept from an earlier run are not judged now: they count
@@ -198,17 +196,15 @@ void KWWindowPlacementClass::FitToMonitors() {
     } else {
         for (std::size_t i = 0; i < count; ++i) MonitorCoverage(records[i]);
     }
-    // 3.
     TOTALPERCENT = Decimal();
     for (std::size_t i = 0; i < count; ++i) TOTALPERCENT = TOTALPERCENT + records[i].PERCENT;
-    // 4.
+    // The caller's tolerances decide whether that total is enough.
     const Decimal hundred = Decimal::FromInt(100);
     if (SHOWALLWINDOW) {
         if (TOTALPERCENT == hundred) TOTALPERCENT = Decimal::FromInt(99);
     } else if (SHOWMINPERCENT != Decimal()) {
         TOTALPERCENT = hundred - TOTALPERCENT > SHOWMINPERCENT ? Decimal::FromInt(99) : hundred;
     }
-    // 5.
     if (TOTALPERCENT < hundred) MoveToBestMonitor();
 }
 
@@ -258,7 +254,7 @@ void KWWindowPlacementClass::MoveToBestMonitor() {
     const std::size_t last = std::min(JudgedMonitors(), count) - 1;
     std::size_t chosen = last;
     if (TOTALPERCENT == Decimal()) {
-        // 1. Nothing is visible: the top-left corner of the nearest monitor.
+        // Nothing is visible: the top-left corner of the nearest monitor.
         Handle nearest = 0;
         if (Windows().NearestMonitor(HWND, kMonitorDefaultToNearest, nearest) == Lookup::Called) {
             chosen = 0;
@@ -272,7 +268,7 @@ void KWWindowPlacementClass::MoveToBestMonitor() {
             y = records[chosen].WORKRECT.top;
         }
     } else {
-        // 2. The monitor with the largest share, pushed inside its work area.
+        // The monitor with the largest share, pushed inside its work area.
         bool any = false;
         for (std::size_t i = 0; i < count; ++i) {
             if (records[i].PERCENT > Decimal() &&
@@ -281,7 +277,9 @@ void KWWindowPlacementClass::MoveToBestMonitor() {
                 any = true;
             }
         }
-        if (!any) chosen = last;
+        // No share above 0, as after the SHOWMINPERCENT adjustment: the last
+        // record of the list.
+        if (!any) chosen = count - 1;
         const Rect& work = records[chosen].WORKRECT;
         x = XPOS;
         if (std::int64_t{XPOS} + WIDTH > work.right) x = std::int64_t{work.right} - WIDTH;
@@ -290,7 +288,7 @@ void KWWindowPlacementClass::MoveToBestMonitor() {
         if (std::int64_t{YPOS} + HEIGHT > work.bottom) y = std::int64_t{work.bottom} - HEIGHT;
         if (std::int64_t{YPOS} - CAPH < work.top) y = work.top;
     }
-    // 3. A window larger than the work area is fitted to it, from its edge.
+    // A window larger than the work area is fitted to it, from its edge.
     const Rect& work = records[chosen].WORKRECT;
     if (WIDTH > Width(work)) {
         w = To32(Width(work));
@@ -302,38 +300,37 @@ void KWWindowPlacementClass::MoveToBestMonitor() {
     }
     if (w == 0) w = WIDTH;
     if (h == 0) h = HEIGHT;
-    // 4.
     Windows().Move(HWND, To32(x), To32(y), w, h, true);
 }
 
 void KWWindowPlacementClass::FitToMDIParent() {
     FrameworkWindow& window = *Current().currentWindow;
     WindowSystem& ws = Windows();
-    // 1.
+    // An MDI child is placed by the framework's own position.
     YPOS = window.Ypos();
     XPOS = window.Xpos();
     XOFFSET = 0;
     YOFFSET = 0;
-    // 2. The MDI client, and the application frame around it.
+    // The MDI client, and the application frame around it.
     const Handle client = ws.Parent(HWND);
     Rect r;
     if (ws.WindowRect(client, r)) PARENTCLIENTH = To32(Height(r));
     if (ws.WindowRect(ws.Parent(client), r)) PARENTCLIENTW = To32(Width(r) - CXFRAME);
-    // 3.
+    // Beyond the right edge: moved left, or to 0 when wider than the parent.
     const std::int64_t width = window.Width();
     if (width + XPOS + 2 * std::int64_t{CXFRAME} > PARENTCLIENTW) {
         window.SetXpos(width < PARENTCLIENTW
                            ? To32(PARENTCLIENTW - width - 2 * std::int64_t{CXFRAME} + XOFFSET)
                            : 0);
     }
-    // 4.
+    // Below the bottom edge: moved up likewise.
     const std::int64_t height = window.Height();
     if (height + YPOS + 2 * std::int64_t{CYFRAME} + CAPH > PARENTCLIENTH) {
         window.SetYpos(height < PARENTCLIENTH ? To32(PARENTCLIENTH - height -
                                                      2 * std::int64_t{CYFRAME} - CAPH + YOFFSET)
                                               : 0);
     }
-    // 5.
+    // Never left of or above the parent's corner.
     if (window.Xpos() < 0) window.SetXpos(0);
     if (window.Ypos() < 0) window.SetYpos(0);
 }

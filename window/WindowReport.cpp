@@ -54,7 +54,7 @@ std::string Line(const char* label, std::int32_t value) {
 
 std::int32_t FindTopWindow(KWWindowsClass& self, const std::string& searchText, Flag byTitle,
                            Flag exactMatch) {
-    // 1. and 2. A program path is reduced to its file name.
+    // A program path is reduced to its file name.
     const std::string search = text::TrimRight(searchText);
     std::string key;
     if (!byTitle && search.find('\\') != std::string::npos) {
@@ -62,10 +62,9 @@ std::int32_t FindTopWindow(KWWindowsClass& self, const std::string& searchText, 
     } else {
         key = text::Upper(search);
     }
-    // 3.
+    // A fresh list of the top-level windows, searched in the system's order.
     GetTopWindows(self);
     if (!self.TOPWINDOWS) return 0;
-    // 4. and 5.
     for (const TWindowRecord& r : *self.TOPWINDOWS) {
         if (Matches(byTitle ? r.UPPERTEXT.Value() : r.MODULEEXENAME.Value(), key, exactMatch)) {
             return r.CWHWND;

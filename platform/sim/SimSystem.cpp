@@ -12,7 +12,8 @@ void SimSystem::Record(const std::string& entry) {
 std::string SimSystem::ModuleFileName(std::size_t bufferSize) {
     moduleBufferSizes.push_back(bufferSize);
     // Windows cuts the path to the buffer, keeping room for the zero.
-    return text::Cut(moduleFileName, bufferSize == 0 ? 0 : bufferSize - 1);
+    if (bufferSize == 0) return std::string();
+    return text::Cut(moduleFileName, moduleNameFillsBuffer ? bufferSize : bufferSize - 1);
 }
 
 std::string SimSystem::ComputerName(std::size_t bufferSize, bool& ok) {
@@ -48,7 +49,6 @@ void SimSystem::DebugString(const std::string& text) {
 bool SimSystem::Open(Lookup availability, const std::string& library, const std::string& function) {
     Record("LoadLibraryA " + library);
     if (availability == Lookup::NoLibrary) return false;
-    ++librariesLoaded;
     Record("GetProcAddress " + function);
     return availability == Lookup::Called;
 }
@@ -58,7 +58,6 @@ Lookup SimSystem::SpecialFolderPath(Handle owner, std::int32_t csidl, std::strin
     path.clear();
     if (!Open(shell32, "shell32.dll", "SHGetSpecialFolderPathA")) {
         if (shell32 == Lookup::NoFunction) {
-            ++librariesFreed;
             Record("FreeLibrary shell32.dll");
         }
         return shell32;
@@ -66,7 +65,6 @@ Lookup SimSystem::SpecialFolderPath(Handle owner, std::int32_t csidl, std::strin
     Record("SHGetSpecialFolderPathA " + text::Decimal(csidl));
     auto it = specialFolders.find(csidl);
     if (it != specialFolders.end()) path = text::Cut(it->second, 259);
-    ++librariesFreed;
     Record("FreeLibrary shell32.dll");
     return Lookup::Called;
 }
@@ -74,14 +72,12 @@ Lookup SimSystem::SpecialFolderPath(Handle owner, std::int32_t csidl, std::strin
 Lookup SimSystem::IsWow64(bool& result) {
     if (!Open(kernel32, "Kernel32.dll", "IsWow64Process")) {
         if (kernel32 == Lookup::NoFunction) {
-            ++librariesFreed;
             Record("FreeLibrary Kernel32.dll");
         }
         return kernel32;
     }
     Record("IsWow64Process");
     if (!wow64CallFails) result = wow64;
-    ++librariesFreed;
     Record("FreeLibrary Kernel32.dll");
     return Lookup::Called;
 }

@@ -39,6 +39,9 @@ class SimSystem : public System {
     // Special folders by CSIDL; a missing one makes the call write nothing.
     std::map<std::int32_t, std::string> specialFolders;
     bool wow64 = false;
+    // As Wine and Windows XP do: a path cut to the buffer fills all of it,
+    // with no terminating zero.
+    bool moduleNameFillsBuffer = false;
 
     // Failures. A failing GetComputerNameA or GetUserNameA still leaves
     // `garbage` in its buffer, so a caller that ignores the result shows.
@@ -63,8 +66,6 @@ class SimSystem : public System {
     std::vector<std::size_t> moduleBufferSizes;
     std::vector<std::uint32_t> versionRecordSizes;
     std::vector<Handle> specialFolderOwners;
-    int librariesLoaded = 0;
-    int librariesFreed = 0;
     SimLog* log = nullptr;  // when set, calls are also added here in order
 
   private:

@@ -182,9 +182,7 @@ Lookup SimWindowSystem::ModuleFileName(Handle window, std::size_t bufferSize, st
     if (getModuleFileNameEx != Lookup::Called) return getModuleFileNameEx;
     auto it = processes_.find(ProcessId(window));
     if (it == processes_.end() || !it->second.canOpen) return Lookup::Called;
-    ++processesOpened;
     path = Fit(it->second.modulePath, bufferSize);
-    ++processesClosed;
     return Lookup::Called;
 }
 

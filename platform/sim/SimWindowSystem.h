@@ -110,9 +110,7 @@ class SimWindowSystem : public WindowSystem {
     std::vector<SimShow> shows;
     std::vector<Handle> monitorInfoAsked;  // each GetMonitorInfoA call
     int monitorsEnumerated = 0;            // each EnumDisplayMonitors call
-    int processesOpened = 0;
-    int processesClosed = 0;
-    SimLog* log = nullptr;  // optional shared call log
+    SimLog* log = nullptr;                 // optional shared call log
 
   private:
     void Note(const std::string& entry);

@@ -17,46 +17,41 @@ HANDLE ToHandle(Handle h) { return reinterpret_cast<HANDLE>(static_cast<std::int
 HWND ToWindow(Handle h) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(h)); }
 Handle FromHandle(HANDLE h) { return static_cast<Handle>(reinterpret_cast<std::intptr_t>(h)); }
 
-// The shell's error value (SE_ERR_*, left in hInstApp) with the system
-// codes that stand for it; the first is the one to use when the thread's
-// last error names none of them.
-constexpr DWORD kElevationRequired = 740;  // ERROR_ELEVATION_REQUIRED
-
+// The system code that stands for each of the shell's error values
+// (SE_ERR_*, left in hInstApp).
 struct ShellError {
     std::intptr_t value;
-    DWORD codes[3];
+    DWORD code;
 };
 constexpr ShellError kShellErrors[] = {
-    {0, {ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY, 0}},
-    {SE_ERR_FNF, {ERROR_FILE_NOT_FOUND, 0, 0}},
-    {SE_ERR_PNF, {ERROR_PATH_NOT_FOUND, 0, 0}},
-    {SE_ERR_ACCESSDENIED, {ERROR_ACCESS_DENIED, ERROR_CANCELLED, kElevationRequired}},
-    {SE_ERR_OOM, {ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY, 0}},
-    {ERROR_BAD_FORMAT, {ERROR_BAD_FORMAT, ERROR_BAD_EXE_FORMAT, 0}},
-    {SE_ERR_SHARE, {ERROR_SHARING_VIOLATION, 0, 0}},
-    {SE_ERR_ASSOCINCOMPLETE, {ERROR_NO_ASSOCIATION, 0, 0}},
-    {SE_ERR_DDETIMEOUT, {ERROR_DDE_FAIL, 0, 0}},
-    {SE_ERR_DDEFAIL, {ERROR_DDE_FAIL, 0, 0}},
-    {SE_ERR_DDEBUSY, {ERROR_DDE_FAIL, 0, 0}},
-    {SE_ERR_NOASSOC, {ERROR_NO_ASSOCIATION, 0, 0}},
-    {SE_ERR_DLLNOTFOUND, {ERROR_DLL_NOT_FOUND, 0, 0}},
+    {0, ERROR_NOT_ENOUGH_MEMORY},
+    {SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+    {SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
+    {SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
+    {SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY},
+    {ERROR_BAD_FORMAT, ERROR_BAD_FORMAT},
+    {SE_ERR_SHARE, ERROR_SHARING_VIOLATION},
+    {SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION},
+    {SE_ERR_DDETIMEOUT, ERROR_DDE_FAIL},
+    {SE_ERR_DDEFAIL, ERROR_DDE_FAIL},
+    {SE_ERR_DDEBUSY, ERROR_DDE_FAIL},
+    {SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+    {SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND},
 };
 
-// The reason for a failed start. The shell's own error window can leave
-// the thread's last error at a value of its own (Wine does: 0, or a code
-// from the window's teardown); the shell's error value still tells.
-DWORD FailureReason(DWORD lastError, std::intptr_t shellValue) {
-    for (const ShellError& e : kShellErrors) {
-        if (e.value != shellValue) continue;
-        for (DWORD code : e.codes) {
-            if (code != 0 && code == lastError) return lastError;
-        }
-        return e.codes[0];
-    }
-    return lastError;
-}
-
 }  // namespace
+
+// The thread's own code tells why the start failed (1223 when the user
+// declined elevation, say). The shell's own error window can leave it at 0
+// (Wine does); only then the shell's error value stands in for it.
+std::uint32_t FailureReason(std::uint32_t lastError, std::intptr_t shellValue) {
+    if (lastError != 0) return lastError;
+    for (const ShellError& e : kShellErrors) {
+        if (e.value == shellValue) return e.code;
+    }
+    // A value the shell does not document still records a failure.
+    return ERROR_GEN_FAILURE;
+}
 
 bool Win32Shell::ExecuteEx(ShellExecuteRecord& record) {
     SHELLEXECUTEINFOA info{};

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Shell.h"
 
 namespace tolvane::win32 {
+
+// The error code a failed ShellExecuteExA leaves for its caller, from the
+// thread's last error and the shell's error value in hInstApp.
+std::uint32_t FailureReason(std::uint32_t lastError, std::intptr_t shellValue);
 
 class Win32Shell : public Shell {
   public:

@@ -21,9 +21,12 @@ HWND ToWindow(Handle h) { return reinterpret_cast<HWND>(static_cast<std::intptr_
 }  // namespace
 
 std::string Win32System::ModuleFileName(std::size_t bufferSize) {
+    if (bufferSize == 0) return std::string();
     std::vector<char> buffer(bufferSize + 1, '\0');
     ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(bufferSize));
-    buffer.resize(bufferSize);
+    // A path cut to the buffer fills it without a terminating zero on some
+    // systems (Wine, Windows XP); the last byte belongs to the zero.
+    buffer.resize(bufferSize - 1);
     return BufferText(buffer);
 }
 

@@ -75,6 +75,16 @@ TEST_F(Foundation, GetFilePartsCutsLongPathsAndParts) {
     EXPECT_EQ(base.GetFileParts("C:\\d\\" + name + ".exe", 12), std::string(254, 'n'));
     // Each of directory, name and extension is cut to 255.
     EXPECT_EQ(base.GetFileParts("C:\\" + std::string(258, 'x'), 4), std::string(255, 'x'));
+    // A directory of 257 characters, in a path of 258 without a drive: cut
+    // to 255, it loses its closing backslash and one more character.
+    const std::string directory = "\\" + std::string(255, 'd') + "\\";
+    const std::string cutDirectory = "\\" + std::string(254, 'd');
+    EXPECT_EQ(base.GetFileParts(directory + "a", 2), cutDirectory);
+    EXPECT_EQ(base.GetFileParts(directory + "a", 14), cutDirectory + "a");
+    // An extension of 257 characters within the 259 of the path.
+    const std::string extension = "." + std::string(256, 'e');
+    EXPECT_EQ(base.GetFileParts("x" + extension, 8), extension.substr(0, 255));
+    EXPECT_EQ(base.GetFileParts("x" + extension, 12), "x" + extension.substr(0, 255));
 }
 
 TEST_F(Foundation, StripBackslashRemovesOneBackslashOnly) {
@@ -394,12 +404,25 @@ TEST_F(Foundation, ProgramFileAndFolder) {
         {"C:\\" + std::string(300, 'a'), "C:\\" + std::string(256, 'a'), "C:"},
         {"", "", ""},
     };
-    for (const Case& c : cases) {
-        sim.system.moduleFileName = c.module;
-        KWBaseClass base;
-        EXPECT_EQ(base.EXENAME, c.exeName);
-        EXPECT_EQ(base.PROGPATH, c.progPath);
+    for (bool fillsBuffer : {false, true}) {
+        sim.system.moduleNameFillsBuffer = fillsBuffer;
+        for (const Case& c : cases) {
+            sim.system.moduleFileName = c.module;
+            KWBaseClass base;
+            EXPECT_EQ(base.EXENAME, c.exeName) << "buffer filled: " << fillsBuffer;
+            EXPECT_EQ(base.PROGPATH, c.progPath) << "buffer filled: " << fillsBuffer;
+        }
     }
+    // A path of 259 characters is whole; the 260th goes.
+    sim.system.moduleNameFillsBuffer = true;
+    const std::string folder = "C:\\" + std::string(240, 'f');
+    sim.system.moduleFileName = folder + "\\" + std::string(11, 'p') + ".exe";
+    KWBaseClass whole;
+    EXPECT_EQ(whole.EXENAME, sim.system.moduleFileName);
+    sim.system.moduleFileName = folder + "\\" + std::string(12, 'p') + ".exe";
+    KWBaseClass cut;
+    EXPECT_EQ(cut.EXENAME, sim.system.moduleFileName.substr(0, 259));
+    EXPECT_EQ(cut.PROGPATH, folder);
 }
 
 TEST_F(Foundation, CommandLineAndDebugSwitch) {

@@ -1,12 +1,15 @@
 // The shell object against the real system, under Wine.
 #include <gtest/gtest.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
 
 #include "framework/Text.h"
+#include "platform/win32/Win32Shell.h"
 #include "shell/KWShellClass.h"
 #include "tests/WinTestSupport.h"
 #include "tests/foundation/Win32Services.h"
@@ -88,12 +91,56 @@ TEST_F(Win32Shell, RunWithoutWaitReturnsALiveProcessHandle) {
 }
 
 TEST_F(Win32Shell, FailedStartRecordsWindowsOwnErrorCodeAndText) {
+    // A document of a type that no program is registered for.
+    const std::string document = ThisFolder() + "\\shell_report.tolvane-no-such-type";
+    std::ofstream(document) << "x";
+    const std::string files[] = {
+        "C:\\windows\\no-such-program.exe",
+        "C:\\no-such-folder\\program.exe",
+        document,
+    };
     testing::BoxCloser closer;
-    KWShellClass shell;
-    EXPECT_EQ(shell.KWRun("C:\\windows\\no-such-program.exe", "", "", 1, 1, 1, 0), 0);
-    EXPECT_EQ(shell.LASTAPIERRORCODE, ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(shell.LASTAPIERROR.Value(),
-              "KWShellClass.KWRun: " + text::TrimRight(SystemText(ERROR_FILE_NOT_FOUND)));
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        KWShellClass shell;
+        EXPECT_EQ(shell.KWRun(file, "", "", 1, 1, 1, 0), 0);
+        // Whatever the code, it is a failure's, with the system's own text.
+        const DWORD code = static_cast<DWORD>(shell.LASTAPIERRORCODE);
+        EXPECT_NE(code, 0u);
+        const std::string message = text::TrimRight(SystemText(code));
+        EXPECT_FALSE(message.empty()) << code;
+        EXPECT_EQ(shell.LASTAPIERROR.Value(), "KWShellClass.KWRun: " + message);
+    }
+    ::DeleteFileA(document.c_str());
+}
+
+TEST(Win32ShellFailure, TheThreadsCodeUnlessItIsZero) {
+    struct Case {
+        DWORD lastError;
+        std::intptr_t shellValue;
+        DWORD code;
+    };
+    const Case cases[] = {
+        // The thread's own code stands, whatever the shell's value says.
+        {ERROR_CANCELLED, SE_ERR_ACCESSDENIED, ERROR_CANCELLED},
+        {740, SE_ERR_ACCESSDENIED, 740},  // ERROR_ELEVATION_REQUIRED
+        {ERROR_ACCESS_DENIED, SE_ERR_FNF, ERROR_ACCESS_DENIED},
+        {ERROR_FILE_NOT_FOUND, 42, ERROR_FILE_NOT_FOUND},
+        // A code of 0 is derived from the shell's value.
+        {0, SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+        {0, SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
+        {0, SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
+        {0, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+        {0, SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION},
+        {0, SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND},
+        {0, 0, ERROR_NOT_ENOUGH_MEMORY},
+        // A value the shell does not document still gives a failure's code.
+        {0, 42, ERROR_GEN_FAILURE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32::FailureReason(c.lastError, c.shellValue), c.code)
+            << c.lastError << " / " << c.shellValue;
+    }
 }
 
 TEST_F(Win32Shell, Wow64AndSystemFoldersMatchThePrefix) {

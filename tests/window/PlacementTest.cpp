@@ -56,6 +56,7 @@ struct PlacementCase {
     std::int64_t showMinPercent = 0;  // ten-thousandths
     Lookup enumeration = Lookup::Called;
     Lookup nearest = Lookup::Called;
+    Handle nearestIs = 0;  // the monitor MonitorFromWindow names; 0: worked out
     // What must happen.
     std::optional<Target> moved;        // nullopt: the window stays
     std::optional<std::int64_t> total;  // TOTALPERCENT, ten-thousandths
@@ -72,6 +73,7 @@ struct PlacementCase {
     PlacementCase& ShowMinPercent(std::int64_t v) { return showMinPercent = v, *this; }
     PlacementCase& Enumeration(Lookup v) { return enumeration = v, *this; }
     PlacementCase& Nearest(Lookup v) { return nearest = v, *this; }
+    PlacementCase& NearestIs(Handle v) { return nearestIs = v, *this; }
     PlacementCase& Moved(Target v) { return moved = v, *this; }
     PlacementCase& Total(std::int64_t v) { return total = v, *this; }
     PlacementCase& Percents(std::vector<std::int64_t> v) { return percents = std::move(v), *this; }
@@ -122,6 +124,16 @@ const std::vector<PlacementCase> kCases = {
         .Moved({1024, 30, 400, 300})
         .Percents({0, 0})
         .Contains({0, 0}),
+    Case("outside, the system's nearest monitor wins over the geometry")
+        .Monitors({kA, kB})
+        .Window(Rect{-3000, 100, -2600, 400})
+        .NearestIs(0x52)
+        .Moved({1024, 30, 400, 300}),
+    Case("outside, nearest monitor not in the list: the first record")
+        .Monitors({kA, kB})
+        .Window(Rect{3000, 100, 3400, 400})
+        .NearestIs(0x99)
+        .Moved({0, 0, 400, 300}),
     Case("outside, nearest monitor not to be had")
         .Monitors({kA, kB})
         .Window(Rect{3000, 100, 3400, 400})
@@ -199,6 +211,11 @@ const std::vector<PlacementCase> kCases = {
         .Window(Rect{824, kCaption - 3, 1224, 300})
         .Moved({624, 0, 400, 300 - kCaption + 3})
         .FixToPrimary(true),
+    Case("bottom beyond the work area and top within a caption: the top test wins")
+        .Monitors({kA})
+        .Window(Rect{100, 10, 500, 733})
+        .Moved({100, 0, 400, 723})
+        .FixToPrimary(true),
     Case("tool window: the small caption")
         .Monitors({kA})
         .Window(Rect{824, kCaption - 3, 1224, 300})
@@ -257,6 +274,7 @@ class Placement : public ::testing::TestWithParam<PlacementCase> {
         window.height = c.window.bottom - c.window.top;
         ws.enumDisplayMonitors = c.enumeration;
         ws.monitorFromWindow = c.nearest;
+        ws.nearestOverride = c.nearestIs;
     }
 
     SimWindowSystem ws;
@@ -361,6 +379,27 @@ TEST_F(PlacementLife, OneMonitorFixesToPrimaryForTheObjectsLife) {
     EXPECT_EQ(placement.FIXTOPRIMARYMONITOR, 1);
     ASSERT_EQ(ws.moves.size(), 1u);
     EXPECT_EQ(ws.moves[0].x, 1024);  // the nearest monitor's corner
+}
+
+TEST_F(PlacementLife, NoShareAboveZeroTakesTheLastRecordOfTheList) {
+    ws.AddMonitor(0x51, kMonitorA, kWorkA, 1);
+    ws.AddWindow(kWindow, kInside);
+    KWWindowPlacementClass placement;
+    placement.FixWindowPosition();
+    ASSERT_EQ(placement.FIXTOPRIMARYMONITOR, 1);
+
+    // Judged against the first record only, off every work area, and moved
+    // because SHOWMINPERCENT turns the total of 0 into 99: onto the second
+    // record, the last of the list, not the first, the last one judged.
+    ws.AddMonitor(0x52, kMonitorB, kWorkB);
+    ws.AddWindow(kWindow, {3000, 100, 3400, 400});
+    placement.SHOWMINPERCENT = Decimal::FromInt(10);
+    placement.FixWindowPosition();
+    ASSERT_EQ(placement.MONITOR, 2);
+    EXPECT_EQ(placement.TOTALPERCENT, Decimal::FromInt(99));
+    ASSERT_EQ(ws.moves.size(), 1u);
+    EXPECT_EQ(ws.moves[0].x, 2048 - 400);
+    EXPECT_EQ(ws.moves[0].y, 100);
 }
 
 TEST_F(PlacementLife, EnumerationLostKeepsTheLastMonitors) {
