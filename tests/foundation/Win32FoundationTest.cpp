@@ -90,6 +90,19 @@ TEST(Win32Foundation, ProgramFileAndFolderAreWhereTheProgramLies) {
     EXPECT_EQ(text::Upper(facts["PROGPATH"]), text::Upper(ThisFolder()));
 }
 
+// Wine, like Windows XP, fills a buffer too small for the path without a
+// terminating zero; the adapter leaves the buffer's last byte to the zero, so
+// a 260-byte buffer gives at most 259 characters. (Wine starts no program
+// from a path beyond 259 characters, so smaller buffers show it.)
+TEST(Win32Foundation, ModulePathLeavesTheBuffersLastByteToTheZero) {
+    testing::Win32Services services;
+    char self[MAX_PATH * 2] = {};
+    const std::string path(self, ::GetModuleFileNameA(nullptr, self, sizeof self));
+    for (std::size_t size : {std::size_t{8}, std::size_t{20}, path.size(), path.size() + 1}) {
+        EXPECT_EQ(services.system.ModuleFileName(size), path.substr(0, size - 1)) << size;
+    }
+}
+
 // The machine's EnableLUA, put back as it was after the test.
 class EnableLua : public ::testing::Test {
   protected:
