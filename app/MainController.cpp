@@ -33,7 +33,7 @@ Level MainController::PrepareWindow() {
     if (opened == Level::Benign && settings != nullptr && Screen() != nullptr) {
         settings->RestoreWindowPosition(kSection, *Screen());
     }
-    // The form, read even when the window could not be opened: the form is
+    // The form is read even when the window could not be opened: it is
     // written back at the close, and must not overwrite the saved values.
     if (settings != nullptr) {
         Loc_.ODBCPath = text::Cut(settings->ReadSetting(kSection, "Loc:ODBCPath"), kODBCPathSize);
