@@ -123,7 +123,10 @@ TEST_F(MainWindow, HasTheFrameOfItsDefinition) {
     EXPECT_EQ(window_->BaseUnitX(), units.right);
     EXPECT_EQ(window_->BaseUnitY(), units.bottom);
     EXPECT_GT(window_->BaseUnitX(), 0);
-    RECT size{0, 0, 363, 95};
+    // The size the definition tells the sim is the resource's.
+    EXPECT_EQ(definition_.width, 363);
+    EXPECT_EQ(definition_.height, 95);
+    RECT size{0, 0, definition_.width, definition_.height};
     ::MapDialogRect(hwnd_, &size);
     RECT client{};
     ::GetClientRect(hwnd_, &client);
