@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/resource.h"
+
 namespace tolvane {
 
 struct LocFields {
@@ -17,18 +19,23 @@ struct LocFields {
 constexpr std::size_t kODBCPathSize = 1024;
 constexpr std::size_t kDriverNameSize = 100;
 
+// The fields by name, as the window definition binds its controls to them.
+constexpr char kODBCPathField[] = "Loc:ODBCPath";
+constexpr char kDriverNameField[] = "Loc:DriverName";
+constexpr char kRunODBCAdminField[] = "Loc:RunODBCAdmin";
+
 // The main window's controls, by the numbers the code knows them by.
 namespace control {
-constexpr int ODBCPathPrompt = 1;    // ?LOC:ODBCPATH:PROMPT
-constexpr int ODBCPath = 2;          // ?LOC:ODBCPATH
-constexpr int LookupFile = 3;        // ?LOOKUPFILE
-constexpr int Cancel = 4;            // ?CANCEL
-constexpr int AddDriver = 5;         // ?BTNADDDRIVER
-constexpr int DriverNamePrompt = 6;  // ?LOC:DRIVERNAME:PROMPT
-constexpr int DriverName = 7;        // ?LOC:DRIVERNAME
-constexpr int RunODBCAdmin = 8;      // ?LOC:RUNODBCADMIN
-constexpr int RunAdmin = 9;          // ?BUTTON1
-constexpr int Notice = 10;           // ?PROMPT1
+constexpr int ODBCPathPrompt = IDC_ODBCPATH_PROMPT;      // ?LOC:ODBCPATH:PROMPT
+constexpr int ODBCPath = IDC_ODBCPATH;                   // ?LOC:ODBCPATH
+constexpr int LookupFile = IDC_LOOKUPFILE;               // ?LOOKUPFILE
+constexpr int Cancel = IDC_CANCEL;                       // ?CANCEL
+constexpr int AddDriver = IDC_ADDDRIVER;                 // ?BTNADDDRIVER
+constexpr int DriverNamePrompt = IDC_DRIVERNAME_PROMPT;  // ?LOC:DRIVERNAME:PROMPT
+constexpr int DriverName = IDC_DRIVERNAME;               // ?LOC:DRIVERNAME
+constexpr int RunODBCAdmin = IDC_RUNODBCADMIN;           // ?LOC:RUNODBCADMIN
+constexpr int RunAdmin = IDC_RUNADMIN;                   // ?BUTTON1
+constexpr int Notice = IDC_NOTICE;                       // ?PROMPT1
 }  // namespace control
 
 }  // namespace tolvane

@@ -1,18 +1,35 @@
 #include "app/MainController.h"
 
 #include "app/DriverRegistration.h"
+#include "app/MainWindowDefinition.h"
 #include "app/OdbcAdmin.h"
 #include "framework/ErrorManager.h"
 #include "framework/SettingsManager.h"
 #include "framework/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "platform/WindowDefinition.h"
 #include "window/KWWindowPlacementClass.h"
 
 namespace tolvane {
 
 namespace {
+
 const char kSection[] = "Main";
+
+// Each control that the definition binds to a field shows and edits it.
+void BindFields(FormWindow& window, const WindowDefinition& definition, LocFields& Loc) {
+    for (const ControlDefinition& c : definition.controls) {
+        if (c.field == kODBCPathField) {
+            window.BindText(c.number, Loc.ODBCPath, kODBCPathSize);
+        } else if (c.field == kDriverNameField) {
+            window.BindText(c.number, Loc.DriverName, kDriverNameSize);
+        } else if (c.field == kRunODBCAdminField) {
+            window.BindFlag(c.number, Loc.RunODBCAdmin);
+        }
+    }
+}
+
 }  // namespace
 
 MainController::MainController(FormWindow& window, LocFields& Loc,
@@ -95,15 +112,15 @@ Level MainController::FinishWindow() {
 }
 
 void Main() {
-    // The form fields, the placement object and the window live for one run.
+    // The fields, the placement object, the window bound to the fields, then
+    // the controller and the file lookup.
     LocFields Loc;
     KWWindowPlacementClass placement;
     Dialogs* dialogs = Current().dialogs;
     if (dialogs == nullptr) return;
-    FormWindow window(dialogs->CreateMainWindow());
-    window.BindText(control::ODBCPath, Loc.ODBCPath, kODBCPathSize);
-    window.BindText(control::DriverName, Loc.DriverName, kDriverNameSize);
-    window.BindFlag(control::RunODBCAdmin, Loc.RunODBCAdmin);
+    const WindowDefinition& definition = MainWindowDefinition();
+    FormWindow window(dialogs->CreateDialogWindow(definition));
+    BindFields(window, definition, Loc);
     {
         FileLookup lookup;
         MainController controller(window, Loc, placement, lookup);

@@ -1,5 +1,6 @@
-// Resource numbers of Tolvane.exe. Plain numbers only, so that portable code
-// may name the controls without any Windows header.
+// Resource numbers of Tolvane.exe, for the .rc and the window definition
+// alike. Plain numbers only, so that portable code may name the controls
+// without any Windows header.
 #pragma once
 
 // The main window and its file-pick icon.
@@ -17,7 +18,3 @@
 #define IDC_RUNODBCADMIN 8
 #define IDC_RUNADMIN 9
 #define IDC_NOTICE 10
-
-// The entries' typing limits ("s255" and "s100").
-#define TOLVANE_ODBCPATH_LIMIT 255
-#define TOLVANE_DRIVERNAME_LIMIT 100

@@ -1,5 +1,5 @@
-// The program's windows: its main window, modal message boxes and the
-// system's open-file dialog.
+// The program's windows: dialog windows made from their definitions, modal
+// message boxes and the system's open-file dialog.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 namespace tolvane {
 
 class DialogWindow;
+struct WindowDefinition;
 
 // Icons and buttons with their Windows MB_ numbers.
 enum class MessageIcon : std::uint32_t { None = 0, Error = 0x10 };
@@ -36,8 +37,10 @@ class Dialogs {
                              MessageButtons buttons) = 0;
     // Shows the open-file dialog, modal to the program's window.
     virtual FileDialogResult AskOpenFile(const FileDialogSettings& settings) = 0;
-    // The main window from its definition, not yet opened.
-    virtual std::unique_ptr<DialogWindow> CreateMainWindow() = 0;
+    // A dialog window from its definition, not yet opened. Message boxes and
+    // the file dialog belong to the last window opened while it exists.
+    virtual std::unique_ptr<DialogWindow> CreateDialogWindow(
+        const WindowDefinition& definition) = 0;
 };
 
 }  // namespace tolvane

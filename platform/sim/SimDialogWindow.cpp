@@ -1,7 +1,5 @@
 #include "platform/sim/SimDialogWindow.h"
 
-#include <algorithm>
-
 #include "framework/ScreenWindow.h"
 #include "framework/Text.h"
 #include "platform/sim/SimLog.h"
@@ -37,10 +35,14 @@ bool SimDialogWindow::Open() {
     Note("Open");
     if (openFails) return false;
     ++opened;
+    // The controls show their own texts; entries show their fields later.
+    for (const ControlDefinition& c : definition.controls) {
+        if (c.kind != ControlKind::Entry) texts_[c.number] = c.text;
+    }
     if (windows != nullptr) {
         // Client area plus a dialog frame and caption, centred in the work area.
-        std::int32_t w = MulDiv(widthUnits, baseUnitX, 4) + 6;
-        std::int32_t h = MulDiv(heightUnits, baseUnitY, 8) + 29;
+        std::int32_t w = MulDiv(definition.width, baseUnitX, 4) + 6;
+        std::int32_t h = MulDiv(definition.height, baseUnitY, 8) + 29;
         const Rect& work = windows->workArea;
         std::int32_t x = work.left + (work.right - work.left - w) / 2;
         std::int32_t y = work.top + (work.bottom - work.top - h) / 2;
@@ -59,8 +61,8 @@ void SimDialogWindow::RunEventLoop(const std::function<void(int control)>& accep
             case Action::Type: {
                 focus_ = a.control;
                 std::string typed = a.text;
-                auto limit = typingLimits.find(a.control);
-                if (limit != typingLimits.end()) typed = text::Cut(typed, limit->second);
+                const ControlDefinition* c = definition.Find(a.control);
+                if (c != nullptr && c->typingLimit > 0) typed = text::Cut(typed, c->typingLimit);
                 bool changed = typed != texts_[a.control];
                 texts_[a.control] = typed;
                 Note("Type " + text::Decimal(a.control));
@@ -123,15 +125,17 @@ void SimDialogWindow::SetFocus(int control) {
     focusMoves.push_back(control);
     Note("SetFocus " + text::Decimal(control));
     // A prompt takes no focus: it goes on to the next control that does.
-    auto at = std::find(tabOrder.begin(), tabOrder.end(), control);
-    if (at == tabOrder.end()) {
+    const std::vector<ControlDefinition>& controls = definition.controls;
+    std::size_t at = 0;
+    while (at < controls.size() && controls[at].number != control) ++at;
+    if (at == controls.size()) {
         focus_ = control;
         return;
     }
-    for (std::size_t i = 0; i < tabOrder.size(); ++i) {
-        int candidate = *(tabOrder.begin() + ((at - tabOrder.begin() + i) % tabOrder.size()));
-        if (noFocus.count(candidate) == 0) {
-            focus_ = candidate;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlDefinition& candidate = controls[(at + i) % controls.size()];
+        if (candidate.kind != ControlKind::Prompt) {
+            focus_ = candidate.number;
             return;
         }
     }

@@ -1,15 +1,16 @@
 // A dialog window that a test types into and presses: a script of user
 // actions that the event loop plays in order, with a record of the focus
-// moves and of the window's life.
+// moves and of the window's life. Its controls, their kinds and typing
+// limits come from its window definition.
 #pragma once
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Window.h"
+#include "platform/WindowDefinition.h"
 
 namespace tolvane::sim {
 
@@ -19,8 +20,8 @@ class SimWindowSystem;
 class SimDialogWindow : public DialogWindow {
   public:
     // The user's actions, played by RunEventLoop in the order given.
-    // Typing replaces an entry's text (cut to its typing limit) and leaves
-    // the entry, which accepts it when the text changed.
+    // Typing replaces an entry's text (cut to the definition's typing limit)
+    // and leaves the entry, which accepts it when the text changed.
     SimDialogWindow& Type(int control, const std::string& text);
     SimDialogWindow& Press(int control);
     SimDialogWindow& Toggle(int control);
@@ -29,7 +30,7 @@ class SimDialogWindow : public DialogWindow {
 
     bool Open() override;
     Handle GetHandle() const override { return handle; }
-    const WindowAttributes& Attributes() const override { return attributes; }
+    const WindowAttributes& Attributes() const override { return definition.attributes; }
     std::int32_t BaseUnitX() const override { return baseUnitX; }
     std::int32_t BaseUnitY() const override { return baseUnitY; }
     void RunEventLoop(const std::function<void(int control)>& accepted) override;
@@ -44,16 +45,13 @@ class SimDialogWindow : public DialogWindow {
     // The control that holds the focus now (0: none).
     int Focus() const { return focus_; }
 
-    // The definition.
+    // The window: its definition (the size, attributes, controls in tab
+    // order, prompts that pass the focus on, typing limits) and what the
+    // system would make of it.
+    WindowDefinition definition;
     Handle handle = 0x20020;
     std::int32_t baseUnitX = 7;
     std::int32_t baseUnitY = 15;
-    WindowAttributes attributes;
-    std::int32_t widthUnits = 0;  // client area, dialog units
-    std::int32_t heightUnits = 0;
-    std::vector<int> tabOrder;  // every control, in window order
-    std::set<int> noFocus;      // prompts: the focus passes to the next control
-    std::map<int, std::size_t> typingLimits;
     // When set, Open places the window centred in the work area there.
     SimWindowSystem* windows = nullptr;
     bool openFails = false;

@@ -1,5 +1,6 @@
 #include "platform/sim/SimDialogs.h"
 
+#include "framework/Text.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/SimLog.h"
 
@@ -37,16 +38,6 @@ class Lent : public DialogWindow {
 
 }  // namespace
 
-SimDialogs::SimDialogs() {
-    mainWindow.widthUnits = 363;
-    mainWindow.heightUnits = 95;
-    mainWindow.attributes.doubleBorder = true;
-    mainWindow.attributes.gray = true;
-    mainWindow.tabOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    mainWindow.noFocus = {1, 6, 10};
-    mainWindow.typingLimits = {{2, 255}, {7, 100}};
-}
-
 void SimDialogs::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                              MessageButtons buttons) {
     messages.push_back(SimMessage{text, caption, icon, buttons});
@@ -63,9 +54,10 @@ FileDialogResult SimDialogs::AskOpenFile(const FileDialogSettings& settings) {
     return answer.result;
 }
 
-std::unique_ptr<DialogWindow> SimDialogs::CreateMainWindow() {
+std::unique_ptr<DialogWindow> SimDialogs::CreateDialogWindow(const WindowDefinition& definition) {
     ++mainWindowsCreated;
-    if (log != nullptr) log->Add("CreateMainWindow");
+    mainWindow.definition = definition;
+    if (log != nullptr) log->Add("CreateDialogWindow " + text::Decimal(definition.resource));
     return std::make_unique<Lent>(mainWindow, mainWindowsReleased);
 }
 

@@ -1,6 +1,6 @@
 // Message boxes that are recorded and closed at once, open-file dialogs that
-// give scripted answers, and the main window as a SimDialogWindow that the
-// test scripts before the program asks for it.
+// give scripted answers, and the program's window as a SimDialogWindow that
+// the test scripts before the program asks for it.
 #pragma once
 
 #include <deque>
@@ -38,18 +38,14 @@ struct SimFileAnswer {
 
 class SimDialogs : public Dialogs {
   public:
-    SimDialogs();
-
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                      MessageButtons buttons) override;
     // The next scripted answer; cancelled when none is left.
     FileDialogResult AskOpenFile(const FileDialogSettings& settings) override;
-    // Hands out `mainWindow` (which the sim keeps, so a test can look at it
-    // after the program has released it).
-    std::unique_ptr<DialogWindow> CreateMainWindow() override;
+    // Hands out `mainWindow` with the definition asked for (the sim keeps
+    // the window, so a test can look at it after the program released it).
+    std::unique_ptr<DialogWindow> CreateDialogWindow(const WindowDefinition& definition) override;
 
-    // The main window of the program's definition: ten controls, the
-    // prompts 1, 6 and 10, typing limits of 255 and 100 on entries 2 and 7.
     SimDialogWindow mainWindow;
     int mainWindowsCreated = 0;
     int mainWindowsReleased = 0;

@@ -2,37 +2,17 @@
 
 #include <vector>
 
-#include "app/resource.h"
-
 namespace tolvane::win32 {
 
 namespace {
 
-const WindowAttributes kAttributes = [] {
-    WindowAttributes a;
-    a.mdi = false;
-    a.type = 0;
-    a.doubleBorder = true;
-    a.noFrame = false;
-    a.resize = false;
-    a.gray = true;
-    return a;
-}();
-
-bool IsEntry(int control) { return control == IDC_ODBCPATH || control == IDC_DRIVERNAME; }
-
-bool IsButton(int control) {
-    return control == IDC_LOOKUPFILE || control == IDC_CANCEL || control == IDC_ADDDRIVER ||
-           control == IDC_RUNODBCADMIN || control == IDC_RUNADMIN;
-}
-
-HFONT FontLike(HFONT base, LONG weight, int points) {
+HFONT FontLike(HFONT base, const ControlFont& style) {
     LOGFONTA font{};
     if (base == nullptr || ::GetObjectA(base, sizeof font, &font) == 0) return nullptr;
-    font.lfWeight = weight;
-    if (points > 0) {
+    if (style.bold) font.lfWeight = FW_BOLD;
+    if (style.points > 0) {
         HDC dc = ::GetDC(nullptr);
-        font.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+        font.lfHeight = -::MulDiv(style.points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
         ::ReleaseDC(nullptr, dc);
     }
     return ::CreateFontIndirectA(&font);
@@ -60,7 +40,7 @@ SIZE TextExtent(HWND control) {
 // another system may be wider than the one the layout was drawn with.
 void NaturalSize(HWND dialog, int control, bool width, bool height) {
     HWND item = ::GetDlgItem(dialog, control);
-    if (item == nullptr) return;
+    if (item == nullptr || !(width || height)) return;
     RECT units{0, 0, 4, 8};
     ::MapDialogRect(dialog, &units);
     const int baseX = units.right;
@@ -111,8 +91,9 @@ void KeepLeftOf(HWND dialog, int prompt, int entry) {
 
 }  // namespace
 
-Win32DialogWindow::Win32DialogWindow(HINSTANCE instance, std::shared_ptr<HWND> owner)
-    : instance_(instance), owner_(std::move(owner)) {}
+Win32DialogWindow::Win32DialogWindow(HINSTANCE instance, const WindowDefinition& definition,
+                                     std::shared_ptr<HWND> owner)
+    : instance_(instance), definition_(definition), owner_(std::move(owner)) {}
 
 Win32DialogWindow::~Win32DialogWindow() { Destroy(); }
 
@@ -120,8 +101,8 @@ bool Win32DialogWindow::Open() {
     if (hwnd_ != nullptr) return true;
     // The resource has no WS_VISIBLE: the window shows when its loop starts,
     // after the controller has placed it and filled the form.
-    HWND hwnd = ::CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_MAIN), nullptr, &Procedure,
-                                     reinterpret_cast<LPARAM>(this));
+    HWND hwnd = ::CreateDialogParamA(instance_, MAKEINTRESOURCEA(definition_.resource), nullptr,
+                                     &Procedure, reinterpret_cast<LPARAM>(this));
     if (hwnd == nullptr) return false;
     hwnd_ = hwnd;
     if (owner_) *owner_ = hwnd_;
@@ -132,7 +113,7 @@ Handle Win32DialogWindow::GetHandle() const {
     return static_cast<Handle>(reinterpret_cast<INT_PTR>(hwnd_));
 }
 
-const WindowAttributes& Win32DialogWindow::Attributes() const { return kAttributes; }
+const WindowAttributes& Win32DialogWindow::Attributes() const { return definition_.attributes; }
 
 std::int32_t Win32DialogWindow::BaseUnitX() const {
     RECT r{0, 0, 4, 8};
@@ -186,13 +167,12 @@ void Win32DialogWindow::Destroy() {
         ::DestroyWindow(hwnd);
         if (owner_ && *owner_ == hwnd) *owner_ = nullptr;
     }
-    // The controls are gone, so nothing uses the fonts and the icon any more.
-    if (boldFont_ != nullptr) ::DeleteObject(boldFont_);
-    if (noticeFont_ != nullptr) ::DeleteObject(noticeFont_);
-    if (filePickIcon_ != nullptr) ::DestroyIcon(filePickIcon_);
-    boldFont_ = nullptr;
-    noticeFont_ = nullptr;
-    filePickIcon_ = nullptr;
+    // The controls are gone, so nothing uses the fonts and the icons any more.
+    for (const MadeFont& f : fonts_) ::DeleteObject(f.handle);
+    for (HICON icon : icons_) ::DestroyIcon(icon);
+    fonts_.clear();
+    icons_.clear();
+    changed_.clear();
 }
 
 std::string Win32DialogWindow::ControlText(int control) const {
@@ -210,8 +190,7 @@ void Win32DialogWindow::SetControlText(int control, const std::string& text) {
     settingText_ = true;
     ::SetDlgItemTextA(hwnd_, control, text.c_str());
     settingText_ = false;
-    if (control == IDC_ODBCPATH) pathChanged_ = false;
-    if (control == IDC_DRIVERNAME) nameChanged_ = false;
+    changed_.erase(control);
 }
 
 bool Win32DialogWindow::IsChecked(int control) const {
@@ -257,10 +236,10 @@ INT_PTR CALLBACK Win32DialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wP
                        ? TRUE
                        : FALSE;
         case WM_CLOSE:
-            // Alt+F4 or the task bar: closes the way "Cancel" does, so the
-            // form is saved however the window goes.
+            // Alt+F4 or the task bar: acts as the definition's closing
+            // control, so the window closes the same way however it goes.
             self->CommitEntries();
-            self->Accept(IDC_CANCEL);
+            if (self->definition_.closeControl != 0) self->Accept(self->definition_.closeControl);
             return TRUE;
         default:
             return FALSE;
@@ -269,52 +248,70 @@ INT_PTR CALLBACK Win32DialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wP
 
 void Win32DialogWindow::Initialise(HWND hwnd) {
     hwnd_ = hwnd;
-    ::SendDlgItemMessageA(hwnd, IDC_ODBCPATH, EM_LIMITTEXT, TOLVANE_ODBCPATH_LIMIT, 0);
-    ::SendDlgItemMessageA(hwnd, IDC_DRIVERNAME, EM_LIMITTEXT, TOLVANE_DRIVERNAME_LIMIT, 0);
+    // The texts first: the natural sizes are those of the texts shown.
+    if (!definition_.caption.empty()) ::SetWindowTextA(hwnd, definition_.caption.c_str());
+    for (const ControlDefinition& c : definition_.controls) {
+        HWND item = ::GetDlgItem(hwnd, c.number);
+        if (item == nullptr) continue;
+        if (c.kind == ControlKind::Entry) {
+            if (c.typingLimit > 0) {
+                ::SendMessageA(item, EM_LIMITTEXT, static_cast<WPARAM>(c.typingLimit), 0);
+            }
+        } else {
+            ::SetWindowTextA(item, c.text.c_str());
+        }
+        if (HFONT font = Font(c.font)) {
+            ::SendMessageA(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        }
+        if (c.icon != 0 && (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox)) {
+            auto icon = static_cast<HICON>(
+                ::LoadImageA(instance_, MAKEINTRESOURCEA(c.icon), IMAGE_ICON, 16, 16, 0));
+            if (icon != nullptr) {
+                icons_.push_back(icon);
+                ::SendMessageA(item, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+            }
+        }
+    }
+    for (const ControlDefinition& c : definition_.controls) {
+        NaturalSize(hwnd, c.number, c.size.naturalWidth, c.size.naturalHeight);
+    }
+    // Once every control has its size, prompts that grew keep clear of their entries.
+    for (const ControlDefinition& c : definition_.controls) {
+        if (c.size.keepLeftOf != 0) KeepLeftOf(hwnd, c.number, c.size.keepLeftOf);
+    }
+}
 
-    auto base = reinterpret_cast<HFONT>(::SendMessageA(hwnd, WM_GETFONT, 0, 0));
-    boldFont_ = FontLike(base, FW_BOLD, 0);
-    noticeFont_ = FontLike(base, FW_BOLD, 11);
-    if (boldFont_ != nullptr) {
-        ::SendDlgItemMessageA(hwnd, IDC_ADDDRIVER, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_),
-                              FALSE);
+// The dialog font as the control asks for it; null for the dialog font itself.
+// One font for each style, shared by the controls that use it.
+HFONT Win32DialogWindow::Font(const ControlFont& style) {
+    if (!style.bold && style.points == 0) return nullptr;
+    for (const MadeFont& f : fonts_) {
+        if (f.font.bold == style.bold && f.font.points == style.points) return f.handle;
     }
-    if (noticeFont_ != nullptr) {
-        ::SendDlgItemMessageA(hwnd, IDC_NOTICE, WM_SETFONT, reinterpret_cast<WPARAM>(noticeFont_),
-                              FALSE);
-    }
-    NaturalSize(hwnd, IDC_ODBCPATH_PROMPT, false, true);
-    NaturalSize(hwnd, IDC_CANCEL, false, true);
-    NaturalSize(hwnd, IDC_ADDDRIVER, true, true);
-    NaturalSize(hwnd, IDC_DRIVERNAME_PROMPT, true, true);
-    KeepLeftOf(hwnd, IDC_DRIVERNAME_PROMPT, IDC_DRIVERNAME);
-    NaturalSize(hwnd, IDC_RUNODBCADMIN, true, true);
-    NaturalSize(hwnd, IDC_RUNADMIN, true, true);
-    NaturalSize(hwnd, IDC_NOTICE, false, true);
-    filePickIcon_ = static_cast<HICON>(
-        ::LoadImageA(instance_, MAKEINTRESOURCEA(IDI_FILEPICK), IMAGE_ICON, 16, 16, 0));
-    if (filePickIcon_ != nullptr) {
-        ::SendDlgItemMessageA(hwnd, IDC_LOOKUPFILE, BM_SETIMAGE, IMAGE_ICON,
-                              reinterpret_cast<LPARAM>(filePickIcon_));
-    }
+    auto base = reinterpret_cast<HFONT>(::SendMessageA(hwnd_, WM_GETFONT, 0, 0));
+    HFONT made = FontLike(base, style);
+    if (made != nullptr) fonts_.push_back(MadeFont{style, made});
+    return made;
 }
 
 bool Win32DialogWindow::Command(int control, int code, HWND from) {
     // Only the controls' own notifications count: the dialog manager's
-    // IDOK and IDCANCEL for Enter and Escape carry the numbers of controls
-    // 1 and 2 with a button's code, and are no press of anything.
+    // IDOK and IDCANCEL for Enter and Escape come with a button's code under
+    // the numbers 1 and 2, which may be those of controls, and are no press
+    // of anything.
     if (from == nullptr || from != ::GetDlgItem(hwnd_, control)) return false;
-    if (IsEntry(control)) {
-        bool& changed = control == IDC_ODBCPATH ? pathChanged_ : nameChanged_;
+    const ControlDefinition* c = definition_.Find(control);
+    if (c == nullptr) return false;
+    if (c->kind == ControlKind::Entry) {
         if (code == EN_CHANGE && !settingText_) {
-            changed = true;
-        } else if (code == EN_KILLFOCUS && changed) {
-            changed = false;
+            changed_.insert(control);
+        } else if (code == EN_KILLFOCUS && changed_.erase(control) > 0) {
             Accept(control);
         }
         return true;
     }
-    if (IsButton(control) && code == BN_CLICKED) {
+    if ((c->kind == ControlKind::Button || c->kind == ControlKind::CheckBox) &&
+        code == BN_CLICKED) {
         // An entry's text reaches its field before any button acts on it.
         CommitEntries();
         Accept(control);
@@ -324,13 +321,9 @@ bool Win32DialogWindow::Command(int control, int code, HWND from) {
 }
 
 void Win32DialogWindow::CommitEntries() {
-    if (pathChanged_) {
-        pathChanged_ = false;
-        Accept(IDC_ODBCPATH);
-    }
-    if (nameChanged_) {
-        nameChanged_ = false;
-        Accept(IDC_DRIVERNAME);
+    // In window order, as the user would have left them.
+    for (const ControlDefinition& c : definition_.controls) {
+        if (changed_.erase(c.number) > 0) Accept(c.number);
     }
 }
 

@@ -72,8 +72,8 @@ FileDialogResult Win32Dialogs::AskOpenFile(const FileDialogSettings& settings) {
     return result;
 }
 
-std::unique_ptr<DialogWindow> Win32Dialogs::CreateMainWindow() {
-    return std::make_unique<Win32DialogWindow>(instance_, owner_);
+std::unique_ptr<DialogWindow> Win32Dialogs::CreateDialogWindow(const WindowDefinition& definition) {
+    return std::make_unique<Win32DialogWindow>(instance_, definition, owner_);
 }
 
 }  // namespace tolvane::win32

@@ -1,5 +1,6 @@
-// Message boxes, the open-file dialog and the main window, owned by the
-// main window while it exists.
+// Message boxes, the open-file dialog and dialog windows from their
+// definitions; the boxes and the file dialog are owned by the window while
+// it exists.
 #pragma once
 
 #include <windows.h>
@@ -16,13 +17,13 @@ class Win32Dialogs : public Dialogs {
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                      MessageButtons buttons) override;
     FileDialogResult AskOpenFile(const FileDialogSettings& settings) override;
-    std::unique_ptr<DialogWindow> CreateMainWindow() override;
+    std::unique_ptr<DialogWindow> CreateDialogWindow(const WindowDefinition& definition) override;
 
     // The open-file dialog's filter: "|" becomes NUL, and a second NUL ends it.
     static std::string FilterText(const std::string& mask);
 
   private:
-    HINSTANCE instance_;
+    HINSTANCE instance_;  // holds the windows' dialog and icon resources
     std::shared_ptr<HWND> owner_;
 };
 

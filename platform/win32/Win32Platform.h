@@ -15,7 +15,7 @@
 namespace tolvane::win32 {
 
 struct Win32Platform {
-    // `instance` is the module whose resources hold the main window.
+    // `instance` is the module whose resources hold the program's windows.
     explicit Win32Platform(HINSTANCE instance = ::GetModuleHandleA(nullptr)) : dialogs(instance) {}
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DriverRegistration.h"
+#include "app/MainWindowDefinition.h"
 #include "framework/IniFile.h"
 #include "platform/Services.h"
 #include "platform/sim/SimPlatform.h"
@@ -77,6 +78,8 @@ class AppFixture : public ::testing::Test, protected sim::SimPlatform {
         system.specialFolders[41] = "C:\\windows\\syswow64";
         system.specialFolders[37] = "C:\\windows\\system32";
         windows.workArea = Rect{0, 0, 1024, 768};
+        // For the tests that hand the window to the program's parts directly.
+        dialogs.mainWindow.definition = MainWindowDefinition();
         windows.AddMonitor(0x1001, Rect{0, 0, 1024, 768}, Rect{0, 0, 1024, 768}, 1,
                            "\\\\.\\DISPLAY1");
         windows.AddMonitor(0x1002, Rect{-1280, 0, 0, 1024}, Rect{-1280, 0, 0, 1024}, 0,

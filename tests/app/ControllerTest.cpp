@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MainController.h"
+#include "app/MainWindowDefinition.h"
 #include "app/Program.h"
 #include "framework/ErrorManager.h"
 #include "framework/SettingsManager.h"
@@ -49,10 +50,10 @@ TEST_F(ControllerTest, RunsItsStepsInOrder) {
 
     EXPECT_EQ(procedure, "Main");
     const std::string key = "RegWrite SOFTWARE\\ODBC\\ODBCINST.INI\\Mine ";
-    EXPECT_EQ(Steps({"CreateMainWindow", "Window ", "Read ", "Write ", "Delete ", "MoveWindow",
+    EXPECT_EQ(Steps({"CreateDialogWindow", "Window ", "Read ", "Write ", "Delete ", "MoveWindow",
                      "EnumDisplayMonitors", "Message", "ShellExecuteExA", "RegWrite"}),
               (std::vector<std::string>{
-                  "CreateMainWindow",
+                  "CreateDialogWindow " + std::to_string(IDD_MAIN),
                   "Window Open",
                   "Window SetFocus 1",
                   "Read Maximize",
@@ -224,7 +225,7 @@ TEST_F(ControllerTest, FinishWindowDoesItsWorkOnce) {
     {
         LocFields Loc;
         KWWindowPlacementClass placement;
-        FormWindow window(dialogs.CreateMainWindow());
+        FormWindow window(dialogs.CreateDialogWindow(MainWindowDefinition()));
         FileLookup lookup;
         MainController controller(window, Loc, placement, lookup);
         dialogs.mainWindow.Press(4);
@@ -314,6 +315,14 @@ TEST_F(ControllerTest, AnOddTickIsSavedBackAsOne) {
     dialogs.mainWindow.Press(4);
     RunProgram();
     EXPECT_NE(dir.Read("Tolvane.INI").find("\r\nLoc:RunODBCAdmin=1\r\n"), std::string::npos);
+}
+
+TEST_F(ControllerTest, ThePathEntryLetsThroughWhatItsDefinitionAllows) {
+    // "s255": the field could hold 1024 characters, the entry takes 255.
+    dialogs.mainWindow.Type(2, std::string(300, 'p')).Press(4);
+    RunProgram();
+    EXPECT_NE(dir.Read("Tolvane.INI").find("\r\nLoc:ODBCPath=" + std::string(255, 'p') + "\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ControllerTest, AWindowSavedOffScreenIsBroughtBackAfterTheFormIsRead) {

@@ -5,6 +5,7 @@
 
 #include "framework/WindowManager.h"
 #include "platform/Services.h"
+#include "platform/WindowDefinition.h"
 #include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimWindowSystem.h"
 
@@ -34,6 +35,24 @@ class CountingManager : public WindowManager {
     int finishes = 0;
 };
 
+ControlDefinition Control(int number, ControlKind kind, const char* field = "") {
+    ControlDefinition c;
+    c.number = number;
+    c.kind = kind;
+    c.field = field;
+    return c;
+}
+
+// A prompt, an entry, three buttons and a check box.
+WindowDefinition Form() {
+    WindowDefinition d;
+    d.resource = 300;
+    d.controls = {Control(1, ControlKind::Prompt),         Control(2, ControlKind::Entry, "path"),
+                  Control(4, ControlKind::Button),         Control(5, ControlKind::Button),
+                  Control(8, ControlKind::CheckBox, "on"), Control(9, ControlKind::Button)};
+    return d;
+}
+
 class WindowManagerTest : public ::testing::Test {
   protected:
     WindowManagerTest() {
@@ -52,7 +71,7 @@ class WindowManagerTest : public ::testing::Test {
 TEST_F(WindowManagerTest, RunsUntilAClosingControlAndFinishesOnce) {
     std::string path = "C:\\old";
     std::uint8_t ticked = 1;
-    FormWindow form(dialogs.CreateMainWindow());
+    FormWindow form(dialogs.CreateDialogWindow(Form()));
     form.BindText(2, path, 10);
     form.BindFlag(8, ticked);
     sim::SimDialogWindow& w = dialogs.mainWindow;
@@ -91,7 +110,7 @@ TEST_F(WindowManagerTest, RunsUntilAClosingControlAndFinishesOnce) {
 
 TEST_F(WindowManagerTest, AWindowThatCannotOpenRunsNoLoopButFinishes) {
     dialogs.mainWindow.openFails = true;
-    FormWindow form(dialogs.CreateMainWindow());
+    FormWindow form(dialogs.CreateDialogWindow(Form()));
     CountingManager manager(form);
     manager.Run();
     EXPECT_EQ(dialogs.mainWindow.loops, 0);

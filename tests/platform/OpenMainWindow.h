@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/MainWindowDefinition.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32DialogWindow.h"
 #include "platform/win32/Win32Dialogs.h"
@@ -16,7 +17,7 @@ namespace tolvane::testing {
 class OpenMainWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        window_ = dialogs_.CreateMainWindow();
+        window_ = dialogs_.CreateDialogWindow(MainWindowDefinition());
         ASSERT_TRUE(window_->Open());
         hwnd_ = static_cast<win32::Win32DialogWindow&>(*window_).Window();
     }

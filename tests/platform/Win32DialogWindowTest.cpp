@@ -1,26 +1,43 @@
-// The main window from its resource, in this process: its definition, its
-// fonts and icon, and how the event loop turns the controls' notifications
-// into accepted control numbers.
+// The main window from its resource and definition, in this process: its
+// layout, fonts and icon, and how the event loop turns the controls'
+// notifications into accepted control numbers. A second, small window that
+// is not the program's shows that the same class serves any definition.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/MainWindowDefinition.h"
 #include "app/resource.h"
-#include "tests/platform/OpenMainWindow.h"
+#include "platform/WindowDefinition.h"
+#include "platform/win32/Win32DialogWindow.h"
+#include "platform/win32/Win32Dialogs.h"
+#include "tests/platform/AskWindow.h"
 
 namespace tolvane::win32 {
 namespace {
 
-class MainWindow : public testing::OpenMainWindow {
+// A window from its definition, opened in this process for one test and
+// destroyed with the fixture.
+class DialogWindowTest : public ::testing::Test {
   protected:
+    explicit DialogWindowTest(WindowDefinition definition) : definition_(std::move(definition)) {}
+    void SetUp() override {
+        window_ = dialogs_.CreateDialogWindow(definition_);
+        ASSERT_TRUE(window_->Open());
+        hwnd_ = static_cast<Win32DialogWindow&>(*window_).Window();
+    }
+
     HWND Item(int control) const { return ::GetDlgItem(hwnd_, control); }
     LONG Style(int control) const { return ::GetWindowLongA(Item(control), GWL_STYLE); }
 
-    // Runs the loop until "Cancel" is accepted (or a watchdog closes the
-    // window) and gives back the accepted controls in order.
+    // Runs the loop until the definition's closing control is accepted (or
+    // a watchdog closes the window) and gives back the accepted controls in
+    // order.
     std::vector<int> Run(const std::function<void(int)>& also = nullptr) {
         std::vector<int> accepted;
         watched_ = this;
@@ -28,7 +45,7 @@ class MainWindow : public testing::OpenMainWindow {
         window_->RunEventLoop([&](int control) {
             accepted.push_back(control);
             if (also) also(control);
-            if (control == IDC_CANCEL) window_->Close();
+            if (control == definition_.closeControl) window_->Close();
         });
         ::KillTimer(nullptr, timer);
         watched_ = nullptr;
@@ -47,9 +64,38 @@ class MainWindow : public testing::OpenMainWindow {
         if (watched_ != nullptr) watched_->window_->Close();
     }
 
-    static MainWindow* watched_;
+    LOGFONTA FontOf(HWND window) const {
+        LOGFONTA font{};
+        ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0)), sizeof font,
+                     &font);
+        return font;
+    }
+    // A control's rectangle in the dialog's client area, in pixels.
+    RECT Place(int control) const {
+        RECT r{};
+        ::GetWindowRect(Item(control), &r);
+        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    // Dialog units to pixels, a corner and a size each on its own.
+    RECT Pixels(int x, int y, int width, int height) const {
+        RECT r{x, y, width, height};
+        ::MapDialogRect(hwnd_, &r);
+        return r;
+    }
+
+    Win32Dialogs dialogs_{::GetModuleHandleA(nullptr)};
+    WindowDefinition definition_;
+    std::unique_ptr<DialogWindow> window_;
+    HWND hwnd_ = nullptr;
+    static DialogWindowTest* watched_;
 };
-MainWindow* MainWindow::watched_ = nullptr;
+DialogWindowTest* DialogWindowTest::watched_ = nullptr;
+
+class MainWindow : public DialogWindowTest {
+  protected:
+    MainWindow() : DialogWindowTest(MainWindowDefinition()) {}
+};
 
 TEST_F(MainWindow, HasTheFrameOfItsDefinition) {
     char caption[100] = {};
@@ -77,7 +123,10 @@ TEST_F(MainWindow, HasTheFrameOfItsDefinition) {
     EXPECT_EQ(window_->BaseUnitX(), units.right);
     EXPECT_EQ(window_->BaseUnitY(), units.bottom);
     EXPECT_GT(window_->BaseUnitX(), 0);
-    RECT size{0, 0, 363, 95};
+    // The size the definition tells the sim is the resource's.
+    EXPECT_EQ(definition_.width, 363);
+    EXPECT_EQ(definition_.height, 95);
+    RECT size{0, 0, definition_.width, definition_.height};
     ::MapDialogRect(hwnd_, &size);
     RECT client{};
     ::GetClientRect(hwnd_, &client);
@@ -374,6 +423,95 @@ TEST_F(MainWindow, NothingIsAcceptedOutsideTheLoop) {
     ::SendMessageA(Item(5), BM_CLICK, 0, 0);
     window_->Destroy();
     EXPECT_EQ(accepted, (std::vector<int>{2, 4}));
+}
+
+// A window that is not the program's: a 14-point prompt that must keep
+// left of its entry, an entry of 8 characters, a bold button that closes it
+// and an icon button.
+WindowDefinition AskDefinition() {
+    WindowDefinition d;
+    d.resource = IDD_ASK;
+    d.caption = "Ask";
+    d.width = 160;
+    d.height = 40;
+    d.attributes.resize = true;
+    d.closeControl = IDC_ASK_DONE;
+    d.controls = {
+        {IDC_ASK_PROMPT, ControlKind::Prompt, "Thing's name:", "", 0, ControlFont{false, 14},
+         SizeRule{true, true, IDC_ASK_ENTRY}, 0},
+        {IDC_ASK_ENTRY, ControlKind::Entry, "", "name", 8, ControlFont{}, SizeRule{}, 0},
+        {IDC_ASK_DONE, ControlKind::Button, "Done with it", "", 0, ControlFont{true, 0},
+         SizeRule{true, true, 0}, 0},
+        {IDC_ASK_PICK, ControlKind::Button, "", "", 0, ControlFont{}, SizeRule{}, IDI_ASK},
+    };
+    return d;
+}
+
+class AskWindow : public DialogWindowTest {
+  protected:
+    AskWindow() : DialogWindowTest(AskDefinition()) {}
+};
+
+TEST_F(AskWindow, TakesItsTextsFontsIconAndLimitFromItsDefinition) {
+    char caption[100] = {};
+    ::GetWindowTextA(hwnd_, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Ask");
+    EXPECT_EQ(window_->ControlText(IDC_ASK_PROMPT), "Thing's name:");
+    EXPECT_EQ(window_->ControlText(IDC_ASK_DONE), "Done with it");
+    EXPECT_EQ(::SendMessageA(Item(IDC_ASK_ENTRY), EM_GETLIMITTEXT, 0, 0), 8);
+    EXPECT_TRUE(window_->Attributes().resize);
+    EXPECT_FALSE(window_->Attributes().doubleBorder);
+
+    HDC dc = ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+    ::ReleaseDC(nullptr, dc);
+    LOGFONTA dialog = FontOf(hwnd_);
+    EXPECT_EQ(FontOf(Item(IDC_ASK_PROMPT)).lfHeight, -::MulDiv(14, dpi, 72));
+    EXPECT_EQ(FontOf(Item(IDC_ASK_PROMPT)).lfWeight, FW_NORMAL);
+    EXPECT_EQ(FontOf(Item(IDC_ASK_DONE)).lfHeight, dialog.lfHeight);
+    EXPECT_EQ(FontOf(Item(IDC_ASK_DONE)).lfWeight, FW_BOLD);
+    EXPECT_EQ(::SendMessageA(Item(IDC_ASK_ENTRY), WM_GETFONT, 0, 0),
+              ::SendMessageA(hwnd_, WM_GETFONT, 0, 0));
+    EXPECT_NE(::SendMessageA(Item(IDC_ASK_PICK), BM_GETIMAGE, IMAGE_ICON, 0), 0);
+}
+
+TEST_F(AskWindow, SizesFollowTheTextsWhereItsDefinitionSays) {
+    // The button grew to its text, which its layout had no room for.
+    RECT done = Place(IDC_ASK_DONE);
+    EXPECT_GT(done.right - done.left, Pixels(0, 0, 20, 0).right);
+    // The prompt grew into its entry and moved left to end 3 units before it.
+    RECT prompt = Place(IDC_ASK_PROMPT);
+    RECT entry = Place(IDC_ASK_ENTRY);
+    EXPECT_LT(prompt.left, Pixels(90, 0, 0, 0).left);
+    EXPECT_EQ(prompt.right, entry.left - Pixels(0, 0, 3, 0).right);
+    for (int control : {IDC_ASK_PROMPT, IDC_ASK_DONE}) {
+        SCOPED_TRACE(control);
+        HWND item = Item(control);
+        std::string text = window_->ControlText(control);
+        HDC dc = ::GetDC(item);
+        HGDIOBJ old =
+            ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(item, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(item, dc);
+        RECT client{};
+        ::GetClientRect(item, &client);
+        EXPECT_LE(extent.cx, client.right);
+        EXPECT_LE(extent.cy, client.bottom);
+    }
+    // The icon button keeps the size of its layout.
+    RECT pick = Place(IDC_ASK_PICK);
+    RECT size = Pixels(0, 0, 12, 12);
+    EXPECT_EQ(pick.right - pick.left, size.right);
+    EXPECT_EQ(pick.bottom - pick.top, size.bottom);
+}
+
+TEST_F(AskWindow, AcceptsItsOwnControlsAndClosesThroughItsOwnCloser) {
+    UserText(IDC_ASK_ENTRY, "abc");
+    Click(IDC_ASK_PICK);
+    ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Run(), (std::vector<int>{IDC_ASK_ENTRY, IDC_ASK_PICK, IDC_ASK_DONE}));
 }
 
 }  // namespace

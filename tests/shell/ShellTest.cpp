@@ -29,7 +29,9 @@ class RecordingDialogs : public Dialogs {
         boxes.push_back({text, caption, icon, buttons});
     }
     FileDialogResult AskOpenFile(const FileDialogSettings&) override { return {}; }
-    std::unique_ptr<DialogWindow> CreateMainWindow() override { return nullptr; }
+    std::unique_ptr<DialogWindow> CreateDialogWindow(const WindowDefinition&) override {
+        return nullptr;
+    }
     std::vector<Box> boxes;
 };
 
