@@ -68,13 +68,15 @@ void CheckPath(const std::string& path) {
         FUZZ_CHECK(base.GetFileParts(cut, code8) == part[code]);
     }
 
-    // A plain path: no spaces, no cut. Its parts join back to it, and the
-    // directory is what lies between the drive and the name.
+    // A plain path: no spaces, no cut. Its parts join back to it, the
+    // directory is what lies between the drive and the name, and the
+    // extension starts at the name's last dot.
     if (path.size() > kPartCut || path.find(' ') != std::string::npos) return;
     FUZZ_CHECK(drive + part[14] == path);
     FUZZ_CHECK(part[7] + extension == path);
     FUZZ_CHECK(drive + part[6] + extension == path);
     FUZZ_CHECK(part[12] == name + extension);
+    FUZZ_CHECK(!extension.empty() || name.find('.') == std::string::npos);
     FUZZ_CHECK(EndsWith(part[14], part[12]));
     const std::string directory = part[14].substr(0, part[14].size() - part[12].size());
     FUZZ_CHECK(directory.empty() || directory.back() == '\\' || directory.back() == '/');

@@ -53,12 +53,13 @@ std::string AsRead(const std::string& value) {
     return v;
 }
 
-// Names and values that one key=value line of the format can hold.
-bool Writable(const std::string& section, const std::string& key, const std::string& value) {
+// Names that a header and a key=value line can hold (no line of the
+// input holds a line feed): a section name that is not blank, and a key
+// name without "=" that cannot be taken for a section header.
+bool Writable(const std::string& section, const std::string& key) {
     const std::string k = Trim(key);
-    return section.find('\n') == std::string::npos && !Trim(section).empty() &&
-           key.find_first_of("\n=") == std::string::npos && (k.empty() || k[0] != '[') &&
-           value.find('\n') == std::string::npos;
+    return !Trim(section).empty() && key.find('=') == std::string::npos &&
+           (k.empty() || k[0] != '[');
 }
 
 struct Probe {
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Probe& p : probes) {
         before.push_back(ini.ReadString(kFile, p.section, p.key, kMissing, kWholeBuffer));
     }
-    if (!Writable(section, key, value)) return 0;
+    if (!Writable(section, key)) return 0;
 
     FUZZ_CHECK(ini.WriteString(kFile, section, key, value));
     const std::string written = AsRead(value);
