@@ -30,6 +30,12 @@ struct RegistryValue {
     std::vector<std::uint8_t> data;  // exactly as stored: REG_SZ with its zero byte
 };
 
+// A value with its name, as a key lists it.
+struct NamedValue {
+    std::string name;
+    RegistryValue value;
+};
+
 // A string value (REG_SZ, or REG_EXPAND_SZ): the characters and one zero byte.
 RegistryValue StringValue(const std::string& text, RegType type = RegType::String);
 // A REG_DWORD value: 32 bits, little-endian.
