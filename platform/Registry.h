@@ -41,12 +41,6 @@ RegistryValue StringValue(const std::string& text, RegType type = RegType::Strin
 // A REG_DWORD value: 32 bits, little-endian.
 RegistryValue DwordValue(std::uint32_t number);
 
-// A value with its name, as a key lists it.
-struct NamedValue {
-    std::string name;
-    RegistryValue value;
-};
-
 class Registry {
   public:
     virtual ~Registry() = default;

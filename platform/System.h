@@ -48,9 +48,6 @@ class System {
     // "IsWow64Process" from "Kernel32.dll" on the current process; `wow64`
     // is set only when the call succeeded.
     virtual Lookup IsWow64(bool& wow64) = 0;
-
-    // ANSI text in the machine's code page as UTF-8 (for JSON).
-    virtual std::string AnsiToUtf8(const std::string& text) = 0;
 };
 
 }  // namespace tolvane

@@ -2,8 +2,9 @@
 // standard output and error captured, its exit code read. Results are
 // checked in Wine's real registry and through Wine's own ODBC installer.
 #include <gtest/gtest.h>
-#include <odbcinst.h>
 #include <windows.h>
+// The ODBC installer's declarations need <windows.h> first.
+#include <odbcinst.h>
 
 #include <algorithm>
 #include <cstdint>
