@@ -120,11 +120,11 @@ int List(const Arguments& args, Context& c) {
                                 {"listed", d.registration.listed},
                                 {"keyExists", d.registration.key}});
             } else {
-                out += "  " + d.name + "\n";
-                out += "    Driver: " + driver + " (" + machine + ")\n";
-                out += "    Setup:  " + setup + "\n";
-                out += std::string("    listed: ") + YesNo(d.registration.listed) +
-                       ", key: " + YesNo(d.registration.key) + "\n";
+                out += "  " + d.name + ": listed " + YesNo(d.registration.listed) + ", key " +
+                       YesNo(d.registration.key) + "\n";
+                out +=
+                    "    Driver " + (driver.empty() ? "(none)" : driver) + " (" + machine + ")\n";
+                out += "    Setup  " + (setup.empty() ? "(none)" : setup) + "\n";
             }
         }
     }
