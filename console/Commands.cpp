@@ -129,9 +129,10 @@ int Refused(Context& c, const std::string& what, std::int32_t status) {
 int CheckName(Context& c, const std::string& name) {
     if (text::IsBlank(name)) return BadInput(c, "the driver name is empty");
     if (!IsSafeDriverName(name)) {
-        return BadInput(c, "\"" + name +
-                               "\" cannot be a driver name: it holds a backslash or is the name "
-                               "of an ODBC key");
+        return BadInput(c,
+                        "\"" + name +
+                            "\" cannot be a driver name: it holds a backslash, is too long for a "
+                            "registry key or is the name of an ODBC key");
     }
     return kDone;
 }

@@ -30,6 +30,10 @@ void OldRegistration(sim::SimPlatform& p) {
     p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers, "SQL Server", Sz("Installed"));
 }
 
+// Key paths are cut to 255 characters: "SOFTWARE\\ODBC\\ODBCINST.INI\\" leaves 228.
+const std::string kLongest = std::string(227, 'n') + "x";
+const std::string kCutToOwnKey = "ODBC Drivers" + std::string(216, ' ') + "x";
+
 struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -119,16 +123,32 @@ INSTANTIATE_TEST_SUITE_P(
              Nothing,
              2,
              "",
-             "error: \"Top\\Speed\" cannot be a driver name: it holds a backslash or is the name "
-             "of an ODBC key\n",
+             "error: \"Top\\Speed\" cannot be a driver name: it holds a backslash, is too long for "
+             "a registry key or is the name of an ODBC key\n",
              nullptr},
         Case{"the driver manager's own key",
              {"install", "--name", "odbc drivers ", "--dll", kDll},
              Nothing,
              2,
              "",
-             "error: \"odbc drivers \" cannot be a driver name: it holds a backslash or is the "
-             "name of an ODBC key\n",
+             "error: \"odbc drivers \" cannot be a driver name: it holds a backslash, is too long "
+             "for a registry key or is the name of an ODBC key\n",
+             nullptr},
+        Case{"the longest name whose key path is not cut",
+             {"install", "--name", kLongest, "--dll", kDll},
+             Nothing,
+             0,
+             Installed(kLongest, kDll),
+             "",
+             [](sim::SimRegistry& r) { Register(r, RegView::Bits32, kLongest, kDll); }},
+        Case{"a longer name, whose cut key path would be the driver manager's own key",
+             {"install", "--name", kCutToOwnKey, "--dll", kDll},
+             Nothing,
+             2,
+             "",
+             "error: \"" + kCutToOwnKey +
+                 "\" cannot be a driver name: it holds a backslash, is too long for a registry "
+                 "key or is the name of an ODBC key\n",
              nullptr},
         Case{"an empty path",
              {"install", "--dll", " "},

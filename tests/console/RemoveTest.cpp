@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
              Registered,
              2,
              "",
-             "error: \"ODBC Drivers\" cannot be a driver name: it holds a backslash or is the "
-             "name of an ODBC key\n",
+             "error: \"ODBC Drivers\" cannot be a driver name: it holds a backslash, is too long "
+             "for a registry key or is the name of an ODBC key\n",
              nullptr},
         Case{"a refused key deletion removes nothing",
              {"remove"},
