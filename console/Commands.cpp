@@ -29,6 +29,10 @@ std::string ValueText(const RegistryValue& value) {
     return s.substr(0, s.find('\0'));
 }
 
+bool Same(const RegistryValue& a, const RegistryValue& b) {
+    return a.type == b.type && a.data == b.data;
+}
+
 std::string Describe(const RegistryValue* value) {
     if (value == nullptr) return "missing";
     switch (value->type) {

@@ -87,6 +87,11 @@ std::string PathValue(const Registration& r, const char* name) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
+// "1 driver", "2 drivers".
+std::string Count(std::size_t n, const std::string& noun) {
+    return text::Decimal(static_cast<long long>(n)) + " " + noun + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 int List(const Arguments& args, Context& c) {
@@ -99,10 +104,8 @@ int List(const Arguments& args, Context& c) {
                            status);
         }
         if (!args.json) {
-            out += std::string(ViewName(view)) + " view: " +
-                   (drivers.empty() ? "no drivers"
-                                    : text::Decimal(static_cast<long long>(drivers.size())) +
-                                          (drivers.size() == 1 ? " driver" : " drivers")) +
+            out += std::string(ViewName(view)) +
+                   " view: " + (drivers.empty() ? "no drivers" : Count(drivers.size(), "driver")) +
                    "\n";
         }
         for (const Driver& d : drivers) {
@@ -115,7 +118,7 @@ int List(const Arguments& args, Context& c) {
                                 {"view", ViewName(view)},
                                 {"driver", c.system.AnsiToUtf8(driver)},
                                 {"setup", c.system.AnsiToUtf8(setup)},
-                                {"dllExists", machine != "missing"},
+                                {"dllExists", dll.exists && !dll.folder},
                                 {"dllMachine", machine},
                                 {"listed", d.registration.listed},
                                 {"keyExists", d.registration.key}});
@@ -168,7 +171,7 @@ int Check(const Arguments& args, Context& c) {
         for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
             const RegistryWrite& w = expected[i];
             const RegistryValue* v = FindValue(r32.values, w.name);
-            if (v == nullptr || v->type != w.value.type || v->data != w.value.data) {
+            if (v == nullptr || !Same(*v, w.value)) {
                 add("value-mismatch",
                     w.name + " is " + Describe(v) + "; install writes " + Describe(&w.value) + ".");
             }
@@ -180,7 +183,7 @@ int Check(const Arguments& args, Context& c) {
         }
     }
     const RegistryWrite& entry = named.back();
-    if (r32.listed && (r32.entry.type != entry.value.type || r32.entry.data != entry.value.data)) {
+    if (r32.listed && !Same(r32.entry, entry.value)) {
         add("value-mismatch", "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) +
                                   "; install writes " + Describe(&entry.value) + ".");
     }
@@ -212,9 +215,7 @@ int Check(const Arguments& args, Context& c) {
         if (problems.empty()) {
             out += "\"" + name + "\" is healthy.\n";
         } else {
-            out += "\"" + name + "\" has " +
-                   text::Decimal(static_cast<long long>(problems.size())) +
-                   (problems.size() == 1 ? " problem:\n" : " problems:\n");
+            out += "\"" + name + "\" has " + Count(problems.size(), "problem") + ":\n";
             for (const auto& p : problems) out += "  " + p.first + ": " + p.second + "\n";
         }
         if (!sources.empty()) out += "Data sources that name it:\n";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,23 @@ inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
     r.Set(view, RegRoot::LocalMachine, kDrivers, name, Sz("Installed"));
 }
 
+using Setup = void (*)(sim::SimPlatform&);
+using Change = void (*)(sim::SimRegistry&);
+
+// One command line against a starting machine: its exit code, what it
+// printed, and the change it made to the registry.
+struct CommandCase {
+    const char* what;
+    std::vector<std::string> args;
+    Setup before;
+    int exit;
+    std::string out;
+    std::string err;
+    Change after;  // the expected change to the starting registry; null for none
+};
+
+inline void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.what; }
+
 class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
   protected:
     ConsoleFixture() : installed_(AsServices()) {
@@ -86,6 +104,17 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
         out = output.out;
         err = output.err;
         return code;
+    }
+
+    // Runs a table case and checks all it says.
+    void Expect(const CommandCase& c) {
+        c.before(*this);
+        sim::SimRegistry expected = registry;
+        if (c.after != nullptr) c.after(expected);
+        EXPECT_EQ(Run(c.args), c.exit);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(registry.Dump(), expected.Dump());
     }
 
     std::string out;

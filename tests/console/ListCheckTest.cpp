@@ -9,7 +9,6 @@ namespace tolvane::testing {
 namespace {
 
 using nlohmann::json;
-using Setup = void (*)(sim::SimPlatform&);
 
 const std::string kKey = std::string(kOdbcInst) + "\\" + kTopSpeed;
 

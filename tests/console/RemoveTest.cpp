@@ -7,9 +7,6 @@
 namespace tolvane::testing {
 namespace {
 
-using Setup = void (*)(sim::SimPlatform&);
-using Change = void (*)(sim::SimRegistry&);
-
 const std::string kKey = std::string(kOdbcInst) + "\\" + kTopSpeed;
 
 // TopSpeed in both views, another driver beside it, and a data source of
@@ -40,86 +37,67 @@ const std::string kRemovedText = "Deleted HKLM\\" + kKey +
                                  "\nRemoved \"TopSpeed ODBC Driver\" from the 32-bit registry "
                                  "view.\n";
 
-struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    Setup before;
-    int exit;
-    std::string out;
-    std::string err;
-    Change after;
-};
+class RemoveTable : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase> {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
-
-class RemoveTable : public ConsoleFixture, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(RemoveTable, DeletesOnlyTheDriver) {
-    const Case& c = GetParam();
-    c.before(*this);
-    sim::SimRegistry expected = registry;
-    if (c.after != nullptr) c.after(expected);
-    EXPECT_EQ(Run(c.args), c.exit);
-    EXPECT_EQ(out, c.out);
-    EXPECT_EQ(err, c.err);
-    EXPECT_EQ(registry.Dump(), expected.Dump());
-}
+TEST_P(RemoveTable, DeletesOnlyTheDriver) { Expect(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RemoveTable,
     ::testing::Values(
-        Case{"the key with its subkeys, then the entry; the 64-bit view stays",
-             {"remove"},
-             Registered,
-             0,
-             kRemovedText,
-             "",
-             Removed},
-        Case{"a name in another case and with trailing spaces",
-             {"remove", "--name", "TOPSPEED odbc driver  "},
-             Registered,
-             0,
-             "Deleted HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TOPSPEED odbc driver\n"
-             "Deleted \"TOPSPEED odbc driver\" in HKLM\\" +
-                 std::string(kDrivers) + "\nRemoved \"TOPSPEED odbc driver\" from the 32-bit " +
-                 "registry view.\n",
-             "",
-             Removed},
-        Case{"data sources that name it are a warning and stay",
-             {"remove"},
-             WithDataSources,
-             0,
-             "Warning: data source Sales (system, 32-bit view) names \"TopSpeed ODBC Driver\"; "
-             "it was left alone.\n"
-             "Warning: data source Sales64 (system, 64-bit view) names \"TopSpeed ODBC Driver\"; "
-             "it was left alone.\n"
-             "Warning: data source Mine (user) names \"TopSpeed ODBC Driver\"; it was left "
-             "alone.\n" +
-                 kRemovedText,
-             "",
-             Removed},
-        Case{"not registered: said, and done",
-             {"remove"},
-             [](sim::SimPlatform& p) { Register(p.registry, RegView::Bits64, kTopSpeed, kDll); },
-             0,
-             "\"TopSpeed ODBC Driver\" is not registered in the 32-bit registry view; nothing to "
-             "remove.\n",
-             "",
-             nullptr},
-        Case{"a list entry without a key",
-             {"remove"},
-             [](sim::SimPlatform& p) {
-                 p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers, kTopSpeed,
-                                Sz("Installed"));
-             },
-             0,
-             "Deleted \"TopSpeed ODBC Driver\" in HKLM\\" + std::string(kDrivers) +
-                 "\nRemoved \"TopSpeed ODBC Driver\" from the 32-bit registry view.\n",
-             "",
-             [](sim::SimRegistry& r) {
-                 r.DeleteValue(RegView::Bits32, RegRoot::LocalMachine, kDrivers, kTopSpeed);
-             }},
-        Case{
+        CommandCase{"the key with its subkeys, then the entry; the 64-bit view stays",
+                    {"remove"},
+                    Registered,
+                    0,
+                    kRemovedText,
+                    "",
+                    Removed},
+        CommandCase{"a name in another case and with trailing spaces",
+                    {"remove", "--name", "TOPSPEED odbc driver  "},
+                    Registered,
+                    0,
+                    "Deleted HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TOPSPEED odbc driver\n"
+                    "Deleted \"TOPSPEED odbc driver\" in HKLM\\" +
+                        std::string(kDrivers) +
+                        "\nRemoved \"TOPSPEED odbc driver\" from the 32-bit " + "registry view.\n",
+                    "",
+                    Removed},
+        CommandCase{
+            "data sources that name it are a warning and stay",
+            {"remove"},
+            WithDataSources,
+            0,
+            "Warning: data source Sales (system, 32-bit view) names \"TopSpeed ODBC Driver\"; "
+            "it was left alone.\n"
+            "Warning: data source Sales64 (system, 64-bit view) names \"TopSpeed ODBC Driver\"; "
+            "it was left alone.\n"
+            "Warning: data source Mine (user) names \"TopSpeed ODBC Driver\"; it was left "
+            "alone.\n" +
+                kRemovedText,
+            "",
+            Removed},
+        CommandCase{
+            "not registered: said, and done",
+            {"remove"},
+            [](sim::SimPlatform& p) { Register(p.registry, RegView::Bits64, kTopSpeed, kDll); },
+            0,
+            "\"TopSpeed ODBC Driver\" is not registered in the 32-bit registry view; nothing to "
+            "remove.\n",
+            "",
+            nullptr},
+        CommandCase{"a list entry without a key",
+                    {"remove"},
+                    [](sim::SimPlatform& p) {
+                        p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers, kTopSpeed,
+                                       Sz("Installed"));
+                    },
+                    0,
+                    "Deleted \"TopSpeed ODBC Driver\" in HKLM\\" + std::string(kDrivers) +
+                        "\nRemoved \"TopSpeed ODBC Driver\" from the 32-bit registry view.\n",
+                    "",
+                    [](sim::SimRegistry& r) {
+                        r.DeleteValue(RegView::Bits32, RegRoot::LocalMachine, kDrivers, kTopSpeed);
+                    }},
+        CommandCase{
             "a driver key that nothing lists",
             {"remove"},
             [](sim::SimPlatform& p) {
@@ -131,38 +109,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "registry view.\n",
             "",
             [](sim::SimRegistry& r) { r.DeleteKey(RegView::Bits32, RegRoot::LocalMachine, kKey); }},
-        Case{"a key without \"Driver\" is no driver key and stays",
-             {"remove", "--name", "Tools"},
-             [](sim::SimPlatform& p) {
-                 p.registry.Set(RegView::Bits32, RegRoot::LocalMachine,
-                                std::string(kOdbcInst) + "\\Tools", "Setup", Sz("x.dll"));
-                 p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers, "Tools",
-                                Sz("Installed"));
-             },
-             2,
-             "",
-             "error: HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Tools holds no \"Driver\" value: it is "
-             "not a driver key, so it was left alone\n",
-             nullptr},
-        Case{"the driver manager's own key is refused",
-             {"remove", "--name", "ODBC Drivers"},
-             Registered,
-             2,
-             "",
-             "error: \"ODBC Drivers\" cannot be a driver name: it holds a backslash, is too long "
-             "for a registry key or is the name of an ODBC key\n",
-             nullptr},
-        Case{"a refused key deletion removes nothing",
-             {"remove"},
-             [](sim::SimPlatform& p) {
-                 Registered(p);
-                 p.registry.FailNth(sim::SimRegOp::DeleteKey, 1);
-             },
-             3,
-             "",
-             "error: deleting HKLM\\" + kKey + ": Access is denied.\nNothing was removed.\n",
-             nullptr},
-        Case{
+        CommandCase{
+            "a key without \"Driver\" is no driver key and stays",
+            {"remove", "--name", "Tools"},
+            [](sim::SimPlatform& p) {
+                p.registry.Set(RegView::Bits32, RegRoot::LocalMachine,
+                               std::string(kOdbcInst) + "\\Tools", "Setup", Sz("x.dll"));
+                p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers, "Tools",
+                               Sz("Installed"));
+            },
+            2,
+            "",
+            "error: HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Tools holds no \"Driver\" value: it is "
+            "not a driver key, so it was left alone\n",
+            nullptr},
+        CommandCase{
+            "the driver manager's own key is refused",
+            {"remove", "--name", "ODBC Drivers"},
+            Registered,
+            2,
+            "",
+            "error: \"ODBC Drivers\" cannot be a driver name: it holds a backslash, is too long "
+            "for a registry key or is the name of an ODBC key\n",
+            nullptr},
+        CommandCase{"a refused key deletion removes nothing",
+                    {"remove"},
+                    [](sim::SimPlatform& p) {
+                        Registered(p);
+                        p.registry.FailNth(sim::SimRegOp::DeleteKey, 1);
+                    },
+                    3,
+                    "",
+                    "error: deleting HKLM\\" + kKey + ": Access is denied.\nNothing was removed.\n",
+                    nullptr},
+        CommandCase{
             "a refused entry deletion leaves the entry after the key is gone",
             {"remove"},
             [](sim::SimPlatform& p) {
@@ -175,16 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                 ": Access is denied.\nThe driver's key is deleted; run remove again to delete "
                 "the entry.\n",
             [](sim::SimRegistry& r) { r.DeleteKey(RegView::Bits32, RegRoot::LocalMachine, kKey); }},
-        Case{"a refused read changes nothing",
-             {"remove"},
-             [](sim::SimPlatform& p) {
-                 Registered(p);
-                 p.registry.FailKey(sim::SimRegOp::ListValues, kSources);
-             },
-             3,
-             "",
-             "error: reading the data sources: Access is denied.\n",
-             nullptr}));
+        CommandCase{"a refused read changes nothing",
+                    {"remove"},
+                    [](sim::SimPlatform& p) {
+                        Registered(p);
+                        p.registry.FailKey(sim::SimRegOp::ListValues, kSources);
+                    },
+                    3,
+                    "",
+                    "error: reading the data sources: Access is denied.\n",
+                    nullptr}));
 
 TEST_F(RemoveTable, DeletesTheKeyBeforeTheEntry) {
     Registered(*this);
