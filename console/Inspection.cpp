@@ -54,7 +54,7 @@ struct Driver {
 };
 
 // The drivers of one view: every name "ODBC Drivers" lists and every key
-// under ODBCINST.INI that holds "Driver", in the registry's name order.
+// under ODBCINST.INI that holds "Driver", sorted by name in any case.
 std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& drivers) {
     std::vector<NamedValue> listed;
     std::int32_t status = registry.ListValues(view, RegRoot::LocalMachine, kDriverListKey, listed);
@@ -63,16 +63,31 @@ std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& 
     status = registry.ListSubkeys(view, RegRoot::LocalMachine, kOdbcInstKey, keys);
     if (status != 0 && status != kNotFound) return status;
 
-    std::map<std::string, std::string> names;  // by upper-case name, as the registry matches
-    for (const NamedValue& v : listed) names.emplace(text::Upper(v.name), v.name);
-    // The driver manager's own keys are never drivers.
-    for (const std::string& k : keys) {
-        if (IsSafeDriverName(k)) names.emplace(text::Upper(k), k);
+    std::map<std::string, Driver> found;  // by upper-case name, as the registry matches names
+    for (const NamedValue& v : listed) {
+        Driver& d = found[text::Upper(v.name)];
+        d = Driver{v.name, view, {}};
+        d.registration.listed = true;
+        d.registration.entry = v.value;
     }
-    for (const auto& n : names) {
-        Driver d{n.second, view, {}};
-        status = ReadRegistration(registry, view, DriverWrites(d.name, ""), d.registration);
-        if (status != 0) return status;
+    // A blank or unsafe name has no key of its own: the driver manager's
+    // own keys are never drivers.
+    auto ownKey = [](const std::string& name) {
+        return !text::IsBlank(name) && IsSafeDriverName(name);
+    };
+    for (const std::string& k : keys) {
+        if (ownKey(k) && found.count(text::Upper(k)) == 0)
+            found[text::Upper(k)] = Driver{k, view, {}};
+    }
+    for (auto& f : found) {
+        Driver& d = f.second;
+        if (ownKey(d.name)) {
+            status =
+                registry.ListValues(view, RegRoot::LocalMachine,
+                                    DriverWrites(d.name, "").front().path, d.registration.values);
+            if (status != 0 && status != kNotFound) return status;
+            d.registration.key = status == 0;
+        }
         if (d.registration.listed || FindValue(d.registration.values, "Driver") != nullptr) {
             drivers.push_back(std::move(d));
         }

@@ -27,6 +27,10 @@ void Mixed(sim::SimPlatform& p) {
           Sz("C:\\Gone\\x.dll"));
     r.Set(RegView::Bits32, RegRoot::LocalMachine, std::string(kOdbcInst) + "\\ODBC Core", "Driver",
           Sz("C:\\Gone\\core.dll"));
+    // A listed name that cannot be a key of its own: its nested key is not read.
+    r.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers, "Bad\\Name", Sz("Installed"));
+    r.Set(RegView::Bits32, RegRoot::LocalMachine, std::string(kOdbcInst) + "\\Bad\\Name", "Driver",
+          Sz(kDll));
     Register(r, RegView::Bits64, "SQL Server", kText);
 }
 
@@ -37,7 +41,10 @@ TEST_F(ListTest, PlainLinesForBothViews) {
     EXPECT_EQ(Run({"list"}), 0);
     EXPECT_EQ(err, "");
     EXPECT_EQ(out,
-              "32-bit view: 4 drivers\n"
+              "32-bit view: 5 drivers\n"
+              "  Bad\\Name: listed yes, key no\n"
+              "    Driver (none) (missing)\n"
+              "    Setup  (none)\n"
               "  Listed Only: listed yes, key no\n"
               "    Driver (none) (missing)\n"
               "    Setup  (none)\n"
@@ -68,7 +75,8 @@ TEST_F(ListTest, JsonInUtf8) {
     };
     json expected = {
         {"drivers",
-         {row("Listed Only", "32-bit", "", "", false, "missing", true, false),
+         {row("Bad\\Name", "32-bit", "", "", false, "missing", true, false),
+          row("Listed Only", "32-bit", "", "", false, "missing", true, false),
           row("Pilote Caf\xC3\xA9", "32-bit", kDll64, kDll64, true, "x64", true, true),
           row(kTopSpeed, "32-bit", kDll, kDll, true, "x86", true, true),
           row("Unlisted", "32-bit", "C:\\Gone\\x.dll", "", false, "missing", false, true),
