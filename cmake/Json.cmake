@@ -1,14 +1,12 @@
-# nlohmann-json, header-only, from Debian's nlohmann-json3-dev. The win32
-# flavour cannot search /usr/include (glibc's headers would shadow mingw's),
-# so only the library's own folder is linked into the build tree.
-find_path(TOLVANE_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH)
-if(NOT TOLVANE_JSON_INCLUDE)
-    message(FATAL_ERROR "nlohmann/json.hpp not found: apt-get install nlohmann-json3-dev")
+# nlohmann-json, header-only, from Debian's nlohmann-json3-dev. The cross
+# compiler must not search the rest of /usr/include, so only the library's
+# folder is linked into an include folder of the build tree.
+set(TOLVANE_JSON_SOURCE "/usr/include/nlohmann" CACHE PATH "nlohmann-json's header folder")
+if(NOT EXISTS "${TOLVANE_JSON_SOURCE}/json.hpp")
+    message(FATAL_ERROR "nlohmann/json.hpp not found in ${TOLVANE_JSON_SOURCE}: apt-get install nlohmann-json3-dev")
 endif()
-set(TOLVANE_JSON_DIR "${CMAKE_BINARY_DIR}/json-include")
-file(MAKE_DIRECTORY "${TOLVANE_JSON_DIR}")
-file(CREATE_LINK "${TOLVANE_JSON_INCLUDE}/nlohmann" "${TOLVANE_JSON_DIR}/nlohmann" SYMBOLIC)
+set(json_include "${CMAKE_BINARY_DIR}/json-include")
+file(MAKE_DIRECTORY "${json_include}")
+file(CREATE_LINK "${TOLVANE_JSON_SOURCE}" "${json_include}/nlohmann" SYMBOLIC)
 add_library(tolvane_json INTERFACE)
-target_include_directories(tolvane_json SYSTEM INTERFACE "${TOLVANE_JSON_DIR}")
-# The release build has no exceptions: the library reports by aborting.
-target_compile_definitions(tolvane_json INTERFACE JSON_NOEXCEPTION)
+target_include_directories(tolvane_json SYSTEM INTERFACE "${json_include}")
