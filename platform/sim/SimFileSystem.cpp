@@ -1,11 +1,18 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include <algorithm>
+
 #include "framework/Text.h"
 
 namespace tolvane::sim {
 
-// Windows paths match in any case.
-static std::string Key(const std::string& path) { return text::Upper(path); }
+// Windows paths match in any case, and a folder with or without its
+// trailing backslash.
+static std::string Key(const std::string& path) {
+    std::string key = text::Upper(path);
+    while (key.size() > 3 && key.back() == '\\') key.pop_back();
+    return key;
+}
 
 void SimFileSystem::AddFile(const std::string& path, const std::string& shortPath) {
     entries_[Key(path)] = Entry{false, false, shortPath};
@@ -48,6 +55,66 @@ bool SimFileSystem::Exists(const std::string& path) {
 bool SimFileSystem::IsFolder(const std::string& path) {
     const Entry* e = Find(path);
     return e != nullptr && e->folder;
+}
+
+std::string SimFileSystem::FullPath(const std::string& path) {
+    // As GetFullPathNameA: either slash, a path from the current drive's root,
+    // a drive-relative path, "." and ".." resolved; UNC paths and empty ones
+    // are left alone.
+    std::string p = path;
+    for (char& c : p) {
+        if (c == '/') c = '\\';
+    }
+    if (p.empty() || p.compare(0, 2, "\\\\") == 0) return p;
+    bool hasDrive = p.size() >= 2 && p[1] == ':';
+    std::string drive = hasDrive ? p.substr(0, 2) : current_.substr(0, 2);
+    std::string rest = hasDrive ? p.substr(2) : p;
+    std::string base;
+    if (rest.empty() || rest[0] != '\\') {
+        bool sameDrive = text::Upper(drive) == text::Upper(current_.substr(0, 2));
+        base = sameDrive ? current_.substr(2) : std::string();
+    }
+    std::vector<std::string> parts;
+    std::string joined = base + "\\" + rest;
+    std::size_t pos = 0;
+    while (pos <= joined.size()) {
+        std::size_t slash = joined.find('\\', pos);
+        if (slash == std::string::npos) slash = joined.size();
+        std::string part = joined.substr(pos, slash - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = slash + 1;
+    }
+    std::string full = drive;
+    for (const std::string& part : parts) full += "\\" + part;
+    bool trailing = !rest.empty() && rest.back() == '\\';
+    if (parts.empty() || trailing) full += "\\";
+    return full;
+}
+
+void SimFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> contents) {
+    entries_[Key(path)] = Entry{false, false, ""};
+    contents_[Key(path)] = std::move(contents);
+}
+
+void SimFileSystem::MarkUnreadable(const std::string& path) { unreadable_.insert(Key(path)); }
+
+bool SimFileSystem::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
+                              std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const Entry* e = Find(path);
+    if (e == nullptr || e->folder || e->offline || unreadable_.count(Key(path)) != 0) return false;
+    auto it = contents_.find(Key(path));
+    if (it != contents_.end() && offset < it->second.size()) {
+        const std::vector<std::uint8_t>& contents = it->second;
+        std::size_t from = static_cast<std::size_t>(offset);
+        std::size_t n = std::min(count, contents.size() - from);
+        bytes.assign(contents.begin() + from, contents.begin() + from + n);
+    }
+    return true;
 }
 
 }  // namespace tolvane::sim

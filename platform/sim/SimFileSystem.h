@@ -1,9 +1,12 @@
 // An in-memory file system: files and folders that a test lays out, each
-// with an optional short name.
+// with an optional short name, and the bytes of a file where a test needs them.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -23,10 +26,20 @@ class SimFileSystem : public FileSystem {
     std::string ShortPath(const std::string& path) override;
     bool Exists(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
+    std::string FullPath(const std::string& path) override;
+    bool ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
+                   std::vector<std::uint8_t>& bytes) override;
+
+    // A file with its contents (in place of any entry of that path), and a
+    // file that exists but cannot be read, as when access is denied.
+    void AddFile(const std::string& path, std::vector<std::uint8_t> contents);
+    void MarkUnreadable(const std::string& path);
 
     std::string current_ = "C:\\Work";
 
   private:
+    std::map<std::string, std::vector<std::uint8_t>> contents_;  // keyed by upper-case path
+    std::set<std::string> unreadable_;                           // the same
     struct Entry {
         bool folder = false;
         bool offline = false;
