@@ -1,8 +1,8 @@
 #include "app/MainController.h"
 
-#include "app/DriverRegistration.h"
+#include "app/AddDriver.h"
+#include "app/LaunchOdbcAdmin.h"
 #include "app/MainWindowDefinition.h"
-#include "app/OdbcAdmin.h"
 #include "framework/ErrorManager.h"
 #include "framework/SettingsManager.h"
 #include "framework/Text.h"

@@ -1,6 +1,6 @@
 #include "console/Arguments.h"
 
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 
 namespace tolvane::console {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "framework/Text.h"
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 #include "odbc/StatusText.h"
 #include "platform/FileSystem.h"
 

@@ -12,7 +12,7 @@
 #include "console/TolvaneCmd.h"
 #include "framework/Text.h"
 #include "fuzz/FuzzCheck.h"
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace {

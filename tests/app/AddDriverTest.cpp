@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DriverRegistration.h"
+#include "app/AddDriver.h"
 #include "tests/app/AppFixture.h"
 
 namespace tolvane {

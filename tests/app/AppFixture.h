@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DriverRegistration.h"
+#include "app/AddDriver.h"
 #include "app/MainWindowDefinition.h"
 #include "framework/IniFile.h"
 #include "platform/Services.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 
 namespace tolvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OdbcAdmin.h"
+#include "app/LaunchOdbcAdmin.h"
 #include "platform/Dialogs.h"
 #include "platform/Window.h"
 #include "shell/KWShellClass.h"

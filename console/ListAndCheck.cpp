@@ -4,7 +4,7 @@
 
 #include "console/Commands.h"
 #include "framework/Text.h"
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 #include "platform/System.h"
 
 namespace tolvane::console {

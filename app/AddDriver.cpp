@@ -1,6 +1,6 @@
-#include "app/DriverRegistration.h"
+#include "app/AddDriver.h"
 
-#include "app/OdbcAdmin.h"
+#include "app/LaunchOdbcAdmin.h"
 #include "framework/Text.h"
 #include "odbc/StatusText.h"
 #include "platform/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 
 #include "framework/Text.h"
 

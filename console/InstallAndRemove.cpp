@@ -2,7 +2,7 @@
 // registry either changed as asked or as it found it.
 #include "console/Commands.h"
 #include "framework/Text.h"
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 #include "odbc/StatusText.h"
 #include "platform/FileSystem.h"
 

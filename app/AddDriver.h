@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/Form.h"
-#include "odbc/DriverEntry.h"
+#include "odbc/DriverValues.h"
 
 namespace tolvane {
 

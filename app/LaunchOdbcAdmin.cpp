@@ -1,4 +1,4 @@
-#include "app/OdbcAdmin.h"
+#include "app/LaunchOdbcAdmin.h"
 
 #include <string>
 
