@@ -23,7 +23,10 @@ require("Magic[ \t]+010b[ \t]+\\(PE32\\)" "not PE32")
 require("Subsystem[ \t]+00000002[ \t]+\\(Windows GUI\\)" "not a Windows GUI program")
 
 # Windows' own DLLs; msvcrt.dll is the C run-time that every Windows has.
-set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL COMDLG32.DLL SHELL32.DLL MSVCRT.DLL)
+# shell32 and comdlg32 are Windows' own too, but loaded at their first use:
+# importing them slows every start.
+set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL MSVCRT.DLL)
+set(loaded_later SHELL32.DLL COMDLG32.DLL)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 if(NOT imports)
     fail("no imports found")
@@ -33,7 +36,10 @@ foreach(line IN LISTS imports)
     string(STRIP "${dll}" dll)
     string(TOUPPER "${dll}" dll)
     list(FIND own "${dll}" at)
-    if(at EQUAL -1)
+    list(FIND loaded_later "${dll}" later)
+    if(NOT later EQUAL -1)
+        fail("imports ${dll}, which must be loaded at its first use")
+    elseif(at EQUAL -1)
         fail("imports ${dll}, which is not one of Windows' own DLLs")
     endif()
 endforeach()
