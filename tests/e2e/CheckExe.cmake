@@ -1,6 +1,7 @@
-# Checks Tolvane.exe as a file: a 32-bit (PE32, i386) GUI program that
-# imports only Windows' own DLLs, with its manifest built in.
-#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe -P CheckExe.cmake
+# Checks Tolvane.exe as a file: a 32-bit (PE32, i386) GUI program of at most
+# 256 KB that imports only Windows' own DLLs, with its manifest and the
+# project's version built in.
+#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe -DVERSION=1.2.3 -P CheckExe.cmake
 set(failures "")
 macro(fail message)
     string(APPEND failures "  ${message}\n")
@@ -83,9 +84,24 @@ foreach(item
     endif()
 endforeach()
 
+# The version resource holds the project's version.
+string(REPLACE "." ", " numbers "${VERSION}")
+foreach(item "FILEVERSION ${numbers}, 0" "PRODUCTVERSION ${numbers}, 0"
+        "VALUE \"FileVersion\", \"${VERSION}.0\"" "VALUE \"ProductVersion\", \"${VERSION}.0\"")
+    string(FIND "${resources}" "${item}" at)
+    if(at EQUAL -1)
+        fail("version resource lacks ${item}")
+    endif()
+endforeach()
+
+# Small enough to hand around: at most 256 KB.
+file(SIZE ${PROGRAM} size)
+if(size GREATER 262144)
+    fail("${size} bytes, more than 262144")
+endif()
+
 if(failures)
     message(FATAL_ERROR "${PROGRAM}:\n${failures}")
 endif()
-file(SIZE ${PROGRAM} size)
 list(LENGTH imports count)
-message(STATUS "${PROGRAM}: PE32 i386 GUI, ${size} bytes, ${count} DLLs imported, manifest complete")
+message(STATUS "${PROGRAM}: PE32 i386 GUI, ${size} bytes, ${count} DLLs imported, manifest and version complete")
