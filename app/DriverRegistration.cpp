@@ -2,39 +2,20 @@
 
 #include "app/OdbcAdmin.h"
 #include "framework/Text.h"
+#include "odbc/StatusText.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"
-#include "platform/System.h"
 #include "platform/Window.h"
 
 namespace tolvane {
 
 namespace {
 
-// FormatMessageA: the system's own text, no inserts.
-constexpr std::uint32_t kFromSystem = 0x00001000;
-constexpr std::uint32_t kIgnoreInserts = 0x00000200;
-constexpr std::size_t kMessageBuffer = 1024;
-
 void ShowError(const std::string& caption, const std::string& message) {
     if (Dialogs* dialogs = Current().dialogs) {
         dialogs->ShowMessage(message, caption, MessageIcon::Error, MessageButtons::Ok);
     }
-}
-
-// The system's text for a status, without the line break FormatMessage ends
-// it with; the bare number when the system has no text for it.
-std::string StatusText(std::int32_t status) {
-    std::string message;
-    if (System* system = Current().system) {
-        message = system->MessageText(kFromSystem | kIgnoreInserts, status, 0, kMessageBuffer);
-    }
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
-                                message.back() == ' ' || message.back() == '\t')) {
-        message.pop_back();
-    }
-    return message.empty() ? "Error " + text::Decimal(status) : message;
 }
 
 }  // namespace

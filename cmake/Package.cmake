@@ -3,6 +3,9 @@
 # README.txt for Windows users, and its SHA-256 checksum beside it in the
 # form that `sha256sum -c` reads.
 install(TARGETS Tolvane RUNTIME DESTINATION .)
+if(TARGET TolvaneCmd)
+    install(TARGETS TolvaneCmd RUNTIME DESTINATION .)
+endif()
 
 # TolvaneCmd's section of the README.txt, when the build has the program.
 set(TOLVANE_README_CMD "")

@@ -1,7 +1,10 @@
 // Files and folders as the program needs them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -16,6 +19,13 @@ class FileSystem {
     // True for an existing file-system entry not marked offline; folders too.
     virtual bool Exists(const std::string& path) = 0;
     virtual bool IsFolder(const std::string& path) = 0;
+    // The absolute form of a path against the current directory, as
+    // GetFullPathNameA gives it; the path unchanged when the system gives none.
+    virtual std::string FullPath(const std::string& path) = 0;
+    // Up to `count` bytes of the file from `offset` (fewer at its end) into
+    // `bytes`; false when it cannot be opened or read (missing, a folder, denied).
+    virtual bool ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
+                           std::vector<std::uint8_t>& bytes) = 0;
 };
 
 }  // namespace tolvane

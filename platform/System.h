@@ -36,6 +36,8 @@ class System {
     virtual std::int32_t LastError() = 0;
     virtual std::string MessageText(std::uint32_t flags, std::int32_t code,
                                     std::uint32_t languageId, std::size_t bufferSize) = 0;
+    // ANSI text in the machine's code page as UTF-8 (for JSON).
+    virtual std::string AnsiToUtf8(const std::string& text) = 0;
 
     // Debug output: one OutputDebugStringA call.
     virtual void DebugString(const std::string& text) = 0;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include <algorithm>
+
 #include "framework/Text.h"
 
 namespace tolvane::sim {
@@ -8,14 +10,22 @@ namespace tolvane::sim {
 static std::string Key(const std::string& path) { return text::Upper(path); }
 
 void SimFileSystem::AddFile(const std::string& path, const std::string& shortPath) {
-    entries_[Key(path)] = Entry{false, false, shortPath};
+    entries_[Key(path)] = Entry{false, false, shortPath, false, {}};
 }
 
 void SimFileSystem::AddFolder(const std::string& path, const std::string& shortPath) {
-    entries_[Key(path)] = Entry{true, false, shortPath};
+    entries_[Key(path)] = Entry{true, false, shortPath, false, {}};
+}
+
+void SimFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> contents) {
+    entries_[Key(path)] = Entry{false, false, "", false, std::move(contents)};
 }
 
 void SimFileSystem::MarkOffline(const std::string& path) { entries_[Key(path)].offline = true; }
+
+void SimFileSystem::MarkUnreadable(const std::string& path) {
+    entries_[Key(path)].unreadable = true;
+}
 
 const SimFileSystem::Entry* SimFileSystem::Find(const std::string& path) const {
     auto it = entries_.find(Key(path));
@@ -42,6 +52,61 @@ bool SimFileSystem::Exists(const std::string& path) {
 bool SimFileSystem::IsFolder(const std::string& path) {
     const Entry* e = Find(path);
     return e != nullptr && e->folder;
+}
+
+}  // namespace tolvane::sim
+
+namespace tolvane::sim {
+
+std::string SimFileSystem::FullPath(const std::string& path) {
+    // As GetFullPathNameA: either slash, a path from the current drive's root,
+    // a drive-relative path, "." and ".." resolved; UNC paths and empty ones
+    // are left alone.
+    std::string p = path;
+    for (char& c : p) {
+        if (c == '/') c = '\\';
+    }
+    if (p.empty() || p.compare(0, 2, "\\\\") == 0) return p;
+    bool hasDrive = p.size() >= 2 && p[1] == ':';
+    std::string drive = hasDrive ? p.substr(0, 2) : current_.substr(0, 2);
+    std::string rest = hasDrive ? p.substr(2) : p;
+    std::string base;
+    if (rest.empty() || rest[0] != '\\') {
+        bool sameDrive = text::Upper(drive) == text::Upper(current_.substr(0, 2));
+        base = sameDrive ? current_.substr(2) : std::string();
+    }
+    std::vector<std::string> parts;
+    std::string joined = base + "\\" + rest;
+    std::size_t pos = 0;
+    while (pos <= joined.size()) {
+        std::size_t slash = joined.find('\\', pos);
+        if (slash == std::string::npos) slash = joined.size();
+        std::string part = joined.substr(pos, slash - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = slash + 1;
+    }
+    std::string full = drive;
+    for (const std::string& part : parts) full += "\\" + part;
+    bool trailing = !rest.empty() && rest.back() == '\\';
+    if (parts.empty() || trailing) full += "\\";
+    return full;
+}
+
+bool SimFileSystem::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
+                              std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const Entry* e = Find(path);
+    if (e == nullptr || e->folder || e->offline || e->unreadable) return false;
+    if (offset < e->contents.size()) {
+        std::size_t from = static_cast<std::size_t>(offset);
+        std::size_t n = std::min(count, e->contents.size() - from);
+        bytes.assign(e->contents.begin() + from, e->contents.begin() + from + n);
+    }
+    return true;
 }
 
 }  // namespace tolvane::sim

@@ -7,24 +7,80 @@
 namespace tolvane::sim {
 
 namespace {
+
 constexpr std::int32_t kFileNotFound = 2;
+
+const char* OpName(SimRegOp op) {
+    switch (op) {
+        case SimRegOp::Set:
+            return "RegSet";
+        case SimRegOp::Get:
+            return "RegGet";
+        case SimRegOp::ListSubkeys:
+            return "RegListSubkeys";
+        case SimRegOp::ListValues:
+            return "RegListValues";
+        case SimRegOp::DeleteValue:
+            return "RegDeleteValue";
+        case SimRegOp::DeleteKey:
+            return "RegDeleteKey";
+    }
+    return "";
 }
 
-std::string SimRegistry::KeyOf(RegRoot root, const std::string& keyPath) {
-    return text::Decimal(static_cast<long long>(root)) + "\\" + text::Upper(keyPath);
+const char* ViewName(RegView view) {
+    switch (view) {
+        case RegView::Native:
+            return "native";
+        case RegView::Bits32:
+            return "32";
+        case RegView::Bits64:
+            return "64";
+    }
+    return "";
 }
 
-void SimRegistry::CreateKey(RegRoot root, const std::string& keyPath) {
+}  // namespace
+
+std::string SimRegistry::KeyOf(RegView view, RegRoot root, const std::string& keyPath) const {
+    // The 64-bit view is a tree of its own only for HKEY_LOCAL_MACHINE on a
+    // 64-bit machine; every other call reaches the one shared tree.
+    bool apart = bits64 && view == RegView::Bits64 && root == RegRoot::LocalMachine;
+    return std::string(apart ? "64|" : "32|") + text::Decimal(static_cast<long long>(root)) + "\\" +
+           text::Upper(keyPath);
+}
+
+SimRegistry::Key* SimRegistry::FindKey(RegView view, RegRoot root, const std::string& keyPath) {
+    auto key = keys_.find(KeyOf(view, root, keyPath));
+    return key == keys_.end() ? nullptr : &key->second;
+}
+
+void SimRegistry::CreateKey(RegView view, RegRoot root, const std::string& keyPath) {
     // Every parent exists as a key of its own, as in the real tree.
     std::size_t pos = 0;
     while (true) {
         std::size_t slash = keyPath.find('\\', pos);
         std::string part = slash == std::string::npos ? keyPath : keyPath.substr(0, slash);
-        Key& key = keys_[KeyOf(root, part)];
+        Key& key = keys_[KeyOf(view, root, part)];
         if (key.path.empty()) key.path = part;
         if (slash == std::string::npos) break;
         pos = slash + 1;
     }
+}
+
+std::int32_t SimRegistry::Enter(SimRegOp op, RegView view, const std::string& keyPath,
+                                const std::string& name) {
+    int n = ++counts[op];
+    if (log != nullptr)
+        log->Add(std::string(OpName(op)) + " " + ViewName(view) + " " + keyPath +
+                 (name.empty() ? "" : " " + name));
+    for (const SimRegFailure& f : failures) {
+        if (f.op != op) continue;
+        if (f.nth != 0 ? f.nth == n : text::Upper(f.keyPath) == text::Upper(keyPath)) {
+            return f.status;
+        }
+    }
+    return kErrorSuccess;
 }
 
 std::int32_t SimRegistry::WriteValue(RegRoot root, const std::string& keyPath,
@@ -34,8 +90,7 @@ std::int32_t SimRegistry::WriteValue(RegRoot root, const std::string& keyPath,
     calls.push_back(SimRegistryCall{true, root, keyPath, name, value, 0, status});
     if (log != nullptr) log->Add("RegWrite " + keyPath + " " + name);
     if (status != kErrorSuccess) return status;
-    CreateKey(root, keyPath);
-    keys_[KeyOf(root, keyPath)].values[text::Upper(name)] = {name, value};
+    Set(root, keyPath, name, value);
     return kErrorSuccess;
 }
 
@@ -50,30 +105,122 @@ std::optional<RegistryValue> SimRegistry::ReadValue(RegRoot root, const std::str
     return *found;
 }
 
+std::int32_t SimRegistry::SetValue(RegView view, RegRoot root, const std::string& keyPath,
+                                   const std::string& name, const RegistryValue& value) {
+    if (std::int32_t status = Enter(SimRegOp::Set, view, keyPath, name)) return status;
+    Set(view, root, keyPath, name, value);
+    return kErrorSuccess;
+}
+
+std::int32_t SimRegistry::GetValue(RegView view, RegRoot root, const std::string& keyPath,
+                                   const std::string& name, RegistryValue& value) {
+    if (std::int32_t status = Enter(SimRegOp::Get, view, keyPath, name)) return status;
+    const RegistryValue* found = Find(view, root, keyPath, name);
+    if (found == nullptr) return kFileNotFound;
+    value = *found;
+    return kErrorSuccess;
+}
+
+std::int32_t SimRegistry::ListSubkeys(RegView view, RegRoot root, const std::string& keyPath,
+                                      std::vector<std::string>& names) {
+    names.clear();
+    if (std::int32_t status = Enter(SimRegOp::ListSubkeys, view, keyPath, "")) return status;
+    if (FindKey(view, root, keyPath) == nullptr) return kFileNotFound;
+    std::string prefix = KeyOf(view, root, keyPath) + "\\";
+    for (auto it = keys_.lower_bound(prefix);
+         it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        std::string rest = it->second.path.substr(keyPath.size() + 1);
+        if (rest.find('\\') == std::string::npos) names.push_back(rest);
+    }
+    return kErrorSuccess;
+}
+
+std::int32_t SimRegistry::ListValues(RegView view, RegRoot root, const std::string& keyPath,
+                                     std::vector<NamedValue>& values) {
+    values.clear();
+    if (std::int32_t status = Enter(SimRegOp::ListValues, view, keyPath, "")) return status;
+    Key* key = FindKey(view, root, keyPath);
+    if (key == nullptr) return kFileNotFound;
+    for (const auto& v : key->values) values.push_back({v.second.first, v.second.second});
+    return kErrorSuccess;
+}
+
+std::int32_t SimRegistry::DeleteValue(RegView view, RegRoot root, const std::string& keyPath,
+                                      const std::string& name) {
+    if (std::int32_t status = Enter(SimRegOp::DeleteValue, view, keyPath, name)) return status;
+    Key* key = FindKey(view, root, keyPath);
+    if (key == nullptr || key->values.erase(text::Upper(name)) == 0) return kFileNotFound;
+    return kErrorSuccess;
+}
+
+std::int32_t SimRegistry::DeleteKey(RegView view, RegRoot root, const std::string& keyPath) {
+    if (std::int32_t status = Enter(SimRegOp::DeleteKey, view, keyPath, "")) return status;
+    std::string self = KeyOf(view, root, keyPath);
+    if (keys_.erase(self) == 0) return kFileNotFound;
+    std::string prefix = self + "\\";
+    auto it = keys_.lower_bound(prefix);
+    while (it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
+        it = keys_.erase(it);
+    }
+    return kErrorSuccess;
+}
+
 void SimRegistry::Set(RegRoot root, const std::string& keyPath, const std::string& name,
                       const RegistryValue& value) {
-    CreateKey(root, keyPath);
-    keys_[KeyOf(root, keyPath)].values[text::Upper(name)] = {name, value};
+    Set(RegView::Native, root, keyPath, name, value);
+}
+
+void SimRegistry::Set(RegView view, RegRoot root, const std::string& keyPath,
+                      const std::string& name, const RegistryValue& value) {
+    CreateKey(view, root, keyPath);
+    keys_[KeyOf(view, root, keyPath)].values[text::Upper(name)] = {name, value};
+}
+
+void SimRegistry::AddKey(RegView view, RegRoot root, const std::string& keyPath) {
+    CreateKey(view, root, keyPath);
 }
 
 const RegistryValue* SimRegistry::Find(RegRoot root, const std::string& keyPath,
                                        const std::string& name) const {
-    auto key = keys_.find(KeyOf(root, keyPath));
+    return Find(RegView::Native, root, keyPath, name);
+}
+
+const RegistryValue* SimRegistry::Find(RegView view, RegRoot root, const std::string& keyPath,
+                                       const std::string& name) const {
+    auto key = keys_.find(KeyOf(view, root, keyPath));
     if (key == keys_.end()) return nullptr;
     auto value = key->second.values.find(text::Upper(name));
     return value == key->second.values.end() ? nullptr : &value->second.second;
 }
 
 bool SimRegistry::KeyExists(RegRoot root, const std::string& keyPath) const {
-    return keys_.count(KeyOf(root, keyPath)) != 0;
+    return KeyExists(RegView::Native, root, keyPath);
+}
+
+bool SimRegistry::KeyExists(RegView view, RegRoot root, const std::string& keyPath) const {
+    return keys_.count(KeyOf(view, root, keyPath)) != 0;
 }
 
 std::vector<std::string> SimRegistry::ValueNames(RegRoot root, const std::string& keyPath) const {
     std::vector<std::string> names;
-    auto key = keys_.find(KeyOf(root, keyPath));
+    auto key = keys_.find(KeyOf(RegView::Native, root, keyPath));
     if (key == keys_.end()) return names;
     for (const auto& v : key->second.values) names.push_back(v.second.first);
     return names;
+}
+
+std::string SimRegistry::Dump() const {
+    std::string out;
+    for (const auto& key : keys_) {
+        out += key.first.substr(0, key.first.find('\\') + 1) + key.second.path + "\n";
+        for (const auto& v : key.second.values) {
+            out += "  " + v.second.first + " " +
+                   text::Decimal(static_cast<long long>(v.second.second.type)) + ":";
+            for (std::uint8_t b : v.second.second.data) out += " " + text::Decimal(b);
+            out += "\n";
+        }
+    }
+    return out;
 }
 
 }  // namespace tolvane::sim

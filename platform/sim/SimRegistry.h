@@ -1,6 +1,9 @@
 // An in-memory registry: a tree of keys with typed values, matched in any
-// case as Windows does; every write and read is recorded, and a switch makes
-// one write fail with a given status.
+// case as Windows does. It models the two views of a 64-bit machine (the
+// 32-bit view, which a 32-bit process reaches by default, and the 64-bit
+// one; HKEY_CURRENT_USER is shared by both) or the one view of a 32-bit
+// machine. The old writes and reads are recorded; switches make a given
+// call fail with a given status.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,18 @@ struct SimRegistryCall {
     std::int32_t status = 0;   // writes only
 };
 
+// The kinds of call of the view-aware members, for failure injection.
+enum class SimRegOp { Set, Get, ListSubkeys, ListValues, DeleteValue, DeleteKey };
+
+// Makes calls of one kind fail: the `nth` of that kind (counting from 1, all
+// keys), or with `nth` 0 every one on `keyPath` (any case).
+struct SimRegFailure {
+    SimRegOp op = SimRegOp::Set;
+    int nth = 0;
+    std::string keyPath;
+    std::int32_t status = 5;  // ERROR_ACCESS_DENIED
+};
+
 class SimRegistry : public Registry {
   public:
     std::int32_t WriteValue(RegRoot root, const std::string& keyPath, const std::string& name,
@@ -32,32 +47,67 @@ class SimRegistry : public Registry {
     std::optional<RegistryValue> ReadValue(RegRoot root, const std::string& keyPath,
                                            const std::string& name, std::uint32_t access) override;
 
-    // Puts a value in place without recording a call.
+    bool HasSeparateViews() override { return bits64; }
+    std::int32_t SetValue(RegView view, RegRoot root, const std::string& keyPath,
+                          const std::string& name, const RegistryValue& value) override;
+    std::int32_t GetValue(RegView view, RegRoot root, const std::string& keyPath,
+                          const std::string& name, RegistryValue& value) override;
+    std::int32_t ListSubkeys(RegView view, RegRoot root, const std::string& keyPath,
+                             std::vector<std::string>& names) override;
+    std::int32_t ListValues(RegView view, RegRoot root, const std::string& keyPath,
+                            std::vector<NamedValue>& values) override;
+    std::int32_t DeleteValue(RegView view, RegRoot root, const std::string& keyPath,
+                             const std::string& name) override;
+    std::int32_t DeleteKey(RegView view, RegRoot root, const std::string& keyPath) override;
+
+    // Puts a value in place (in the process's own view, or in `view`)
+    // without recording a call.
     void Set(RegRoot root, const std::string& keyPath, const std::string& name,
              const RegistryValue& value);
+    void Set(RegView view, RegRoot root, const std::string& keyPath, const std::string& name,
+             const RegistryValue& value);
+    // Creates a key and its parents without values.
+    void AddKey(RegView view, RegRoot root, const std::string& keyPath);
     // The stored value, or null.
     const RegistryValue* Find(RegRoot root, const std::string& keyPath,
                               const std::string& name) const;
+    const RegistryValue* Find(RegView view, RegRoot root, const std::string& keyPath,
+                              const std::string& name) const;
     bool KeyExists(RegRoot root, const std::string& keyPath) const;
+    bool KeyExists(RegView view, RegRoot root, const std::string& keyPath) const;
     // Every stored value as "path\name" in stored spelling, in key order.
     std::vector<std::string> ValueNames(RegRoot root, const std::string& keyPath) const;
+    // The whole tree, one line per key and per value with its type and data,
+    // so that a test can compare the registry before and after.
+    std::string Dump() const;
+
+    // True: a 64-bit machine with two views; false: a 32-bit machine.
+    bool bits64 = true;
 
     // The `failWrite`-th write (counting from 1) returns `failStatus` and
     // stores nothing; 0 fails none.
     int failWrite = 0;
     std::int32_t failStatus = 5;  // ERROR_ACCESS_DENIED
+    // Failures of the view-aware calls.
+    std::vector<SimRegFailure> failures;
+    // How many view-aware calls of each kind were made.
+    std::map<SimRegOp, int> counts;
 
     std::vector<SimRegistryCall> calls;
-    SimLog* log = nullptr;  // optional shared call log
+    SimLog* log = nullptr;  // optional shared call log; the view-aware calls add to it too
 
   private:
     struct Key {
         std::string path;                                                     // as first created
         std::map<std::string, std::pair<std::string, RegistryValue>> values;  // by upper name
     };
-    static std::string KeyOf(RegRoot root, const std::string& keyPath);
-    void CreateKey(RegRoot root, const std::string& keyPath);
-    std::map<std::string, Key> keys_;  // by root and upper-case path
+    std::string KeyOf(RegView view, RegRoot root, const std::string& keyPath) const;
+    Key* FindKey(RegView view, RegRoot root, const std::string& keyPath);
+    void CreateKey(RegView view, RegRoot root, const std::string& keyPath);
+    // Counts and logs a view-aware call; its injected failure status, or 0.
+    std::int32_t Enter(SimRegOp op, RegView view, const std::string& keyPath,
+                       const std::string& name);
+    std::map<std::string, Key> keys_;  // by view, root and upper-case path
     int writes_ = 0;
 };
 

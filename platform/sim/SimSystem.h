@@ -23,6 +23,9 @@ class SimSystem : public System {
     std::int32_t LastError() override { return lastError; }
     std::string MessageText(std::uint32_t flags, std::int32_t code, std::uint32_t languageId,
                             std::size_t bufferSize) override;
+    // Windows-1252, the code page of a Western machine; the five bytes it
+    // leaves undefined map to the control characters of the same number.
+    std::string AnsiToUtf8(const std::string& text) override;
     void DebugString(const std::string& text) override;
     Lookup SpecialFolderPath(Handle owner, std::int32_t csidl, std::string& path) override;
     Lookup IsWow64(bool& wow64) override;

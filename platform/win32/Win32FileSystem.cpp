@@ -2,9 +2,30 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tolvane::win32 {
+
+namespace {
+
+// Closes the file however the function is left.
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE file) : file_(file) {}
+    ~FileHandle() {
+        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool Valid() const { return file_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return file_; }
+
+  private:
+    HANDLE file_;
+};
+
+}  // namespace
 
 std::string Win32FileSystem::CurrentDirectory() {
     DWORD size = ::GetCurrentDirectoryA(0, nullptr);
@@ -34,6 +55,48 @@ bool Win32FileSystem::Exists(const std::string& path) {
 bool Win32FileSystem::IsFolder(const std::string& path) {
     DWORD attributes = ::GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string Win32FileSystem::FullPath(const std::string& path) {
+    DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::vector<char> buffer(size + 1);
+    DWORD got =
+        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    return got == 0 || got >= buffer.size() ? path : std::string(buffer.data(), got);
+}
+
+bool Win32FileSystem::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
+                                std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    // Others may read the file meanwhile (a loaded DLL is), not write it.
+    // A folder does not open this way, so it is refused like a missing file.
+    FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;
+    const auto length = static_cast<std::uint64_t>(size.QuadPart);
+    if (offset >= length || count == 0) return true;
+    // Never more than the file holds past the offset, however much is asked.
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN)) return false;
+    bytes.resize(wanted);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wanted - done, 1u << 20));
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), bytes.data() + done, chunk, &read, nullptr)) {
+            bytes.clear();
+            return false;
+        }
+        if (read == 0) break;  // the file shrank meanwhile
+        done += read;
+    }
+    bytes.resize(done);
+    return true;
 }
 
 }  // namespace tolvane::win32

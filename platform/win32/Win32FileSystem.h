@@ -11,6 +11,9 @@ class Win32FileSystem : public FileSystem {
     std::string ShortPath(const std::string& path) override;
     bool Exists(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
+    std::string FullPath(const std::string& path) override;
+    bool ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
+                   std::vector<std::uint8_t>& bytes) override;
 };
 
 }  // namespace tolvane::win32

@@ -11,6 +11,19 @@ class Win32Registry : public Registry {
                             const RegistryValue& value) override;
     std::optional<RegistryValue> ReadValue(RegRoot root, const std::string& keyPath,
                                            const std::string& name, std::uint32_t access) override;
+
+    bool HasSeparateViews() override;
+    std::int32_t SetValue(RegView view, RegRoot root, const std::string& keyPath,
+                          const std::string& name, const RegistryValue& value) override;
+    std::int32_t GetValue(RegView view, RegRoot root, const std::string& keyPath,
+                          const std::string& name, RegistryValue& value) override;
+    std::int32_t ListSubkeys(RegView view, RegRoot root, const std::string& keyPath,
+                             std::vector<std::string>& names) override;
+    std::int32_t ListValues(RegView view, RegRoot root, const std::string& keyPath,
+                            std::vector<NamedValue>& values) override;
+    std::int32_t DeleteValue(RegView view, RegRoot root, const std::string& keyPath,
+                             const std::string& name) override;
+    std::int32_t DeleteKey(RegView view, RegRoot root, const std::string& keyPath) override;
 };
 
 }  // namespace tolvane::win32

@@ -101,4 +101,20 @@ Lookup Win32System::IsWow64(bool& wow64) {
     return Lookup::Called;
 }
 
+std::string Win32System::AnsiToUtf8(const std::string& text) {
+    // Through UTF-16: the system converts between code pages only that way.
+    if (text.empty()) return std::string();
+    const int length = static_cast<int>(text.size());
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (wide <= 0) return std::string();
+    std::vector<wchar_t> utf16(static_cast<std::size_t>(wide));
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, utf16.data(), wide);
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, &utf8[0], size, nullptr, nullptr);
+    return utf8;
+}
+
 }  // namespace tolvane::win32

@@ -17,6 +17,7 @@ class Win32System : public System {
     void DebugString(const std::string& text) override;
     Lookup SpecialFolderPath(Handle owner, std::int32_t csidl, std::string& path) override;
     Lookup IsWow64(bool& wow64) override;
+    std::string AnsiToUtf8(const std::string& text) override;
 };
 
 }  // namespace tolvane::win32

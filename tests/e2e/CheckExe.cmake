@@ -1,7 +1,13 @@
-# Checks Tolvane.exe as a file: a 32-bit (PE32, i386) GUI program of at most
-# 256 KB that imports only Windows' own DLLs, with its manifest and the
-# project's version built in.
-#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe -DVERSION=1.2.3 -P CheckExe.cmake
+# Checks a program as a file: a 32-bit (PE32, i386) program of at most 256 KB
+# that imports only Windows' own DLLs, with its manifest and the project's
+# version built in. KIND=gui (Tolvane.exe, the default): the GUI subsystem,
+# administrator rights and common controls 6; KIND=console (TolvaneCmd.exe):
+# the console subsystem, run as the invoker.
+#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe -DVERSION=1.2.3 [-DKIND=console]
+#         -P CheckExe.cmake
+if(NOT KIND)
+    set(KIND gui)
+endif()
 set(failures "")
 macro(fail message)
     string(APPEND failures "  ${message}\n")
@@ -21,12 +27,21 @@ endfunction()
 require("file format pei-i386" "not a pei-i386 file")
 require("architecture: i386," "not built for i386")
 require("Magic[ \t]+010b[ \t]+\\(PE32\\)" "not PE32")
-require("Subsystem[ \t]+00000002[ \t]+\\(Windows GUI\\)" "not a Windows GUI program")
+if(KIND STREQUAL "console")
+    require("Subsystem[ \t]+00000003[ \t]+\\(Windows CUI\\)" "not a Windows console program")
+else()
+    require("Subsystem[ \t]+00000002[ \t]+\\(Windows GUI\\)" "not a Windows GUI program")
+endif()
 
 # Windows' own DLLs; msvcrt.dll is the C run-time that every Windows has.
 # shell32 and comdlg32 are Windows' own too, but loaded at their first use:
-# importing them slows every start.
-set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL MSVCRT.DLL)
+# importing them slows every start. The console program has no window to
+# show, so not even the window DLLs.
+if(KIND STREQUAL "console")
+    set(own KERNEL32.DLL ADVAPI32.DLL MSVCRT.DLL)
+else()
+    set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL MSVCRT.DLL)
+endif()
 set(loaded_later SHELL32.DLL COMDLG32.DLL)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 if(NOT imports)
@@ -70,9 +85,19 @@ if(NOT start EQUAL -1)
     endforeach()
     string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
 endif()
-foreach(item
+if(KIND STREQUAL "console")
+    set(items "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")
+    # Its version resource, which deployment tools read.
+    string(FIND "${resources}" "VERSIONINFO" at)
+    if(at EQUAL -1)
+        fail("no version resource")
+    endif()
+else()
+    set(items
         "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
-        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\""
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\"")
+endif()
+foreach(item ${items}
         "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>"
         "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>"
         "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>"
@@ -104,4 +129,4 @@ if(failures)
     message(FATAL_ERROR "${PROGRAM}:\n${failures}")
 endif()
 list(LENGTH imports count)
-message(STATUS "${PROGRAM}: PE32 i386 GUI, ${size} bytes, ${count} DLLs imported, manifest and version complete")
+message(STATUS "${PROGRAM}: PE32 i386 ${KIND}, ${size} bytes, ${count} DLLs imported, manifest and version complete")

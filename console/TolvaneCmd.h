@@ -1,0 +1,21 @@
+// TolvaneCmd: installs, removes, lists and checks ODBC drivers from the
+// command line, over the installed platform services.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvane::console {
+
+// What the program prints: lines for people and JSON on `out`, errors on `err`.
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+// Runs one command line (the arguments after the program's name) against the
+// installed services, and returns the exit code: 0 done or healthy, 1 `check`
+// found a problem, 2 bad usage or bad input, 3 the system refused.
+int Run(const std::vector<std::string>& args, Output& output);
+
+}  // namespace tolvane::console

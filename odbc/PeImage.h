@@ -1,0 +1,31 @@
+// What the headers of a Windows executable file say: whether it is a PE
+// image, for which machine, and whether it is a DLL. Only the few header
+// bytes needed are read, and no offset read from the file is trusted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+class FileSystem;
+
+// The machine numbers of the PE file header that the programs name.
+inline constexpr std::uint16_t kMachineX86 = 0x014C;
+inline constexpr std::uint16_t kMachineX64 = 0x8664;
+inline constexpr std::uint16_t kMachineArm64 = 0xAA64;
+
+struct PeImage {
+    bool readable = false;      // the file could be opened and read
+    bool pe = false;            // an "MZ" header leading to a "PE\0\0" one
+    std::uint16_t machine = 0;  // the file header's Machine, when `pe`
+    bool dll = false;           // IMAGE_FILE_DLL is set, when `pe`
+};
+
+// Reads the headers of the file at `path`.
+PeImage ReadPeImage(FileSystem& files, const std::string& path);
+
+// "x86", "x64", "arm64" or "other" for a Machine number.
+const char* MachineName(std::uint16_t machine);
+
+}  // namespace tolvane
