@@ -4,6 +4,7 @@
 // end the program at once instead, as an uncaught exception would.
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace std {
@@ -46,3 +47,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 // The library's own std::string is built with exceptions and would bring
 // their run-time back; this copy of it is built without.
 template class std::basic_string<char>;
+
+// make_shared's control block asks the library whether a type is its tag; the
+// library's answer lives beside code that throws. Without RTTI the tag is
+// known by its address alone.
+bool std::_Sp_make_shared_tag::_S_eq(const std::type_info& type) noexcept {
+    return &type == &_S_ti();
+}

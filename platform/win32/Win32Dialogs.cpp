@@ -30,7 +30,8 @@ const Library& Comdlg32() {
 
 }  // namespace
 
-Win32Dialogs::Win32Dialogs(HINSTANCE instance) : instance_(instance), owner_(new HWND(nullptr)) {}
+Win32Dialogs::Win32Dialogs(HINSTANCE instance)
+    : instance_(instance), owner_(std::make_shared<HWND>(nullptr)) {}
 
 void Win32Dialogs::ShowMessage(const std::string& text, const std::string& caption,
                                MessageIcon icon, MessageButtons buttons) {
