@@ -49,7 +49,7 @@ echo "  Tolvane.exe     $tolvane ms   (starts: $(starts Tolvane.exe))"
 echo "  BareDialog.exe  $bare ms   (starts: $(starts BareDialog.exe))"
 awk -v t="$tolvane" -v b="$bare" 'BEGIN { printf "  ratio           %.2f   (goal: at most 1.10)\n", t / b }'
 echo "Sizes:"
-for exe in "$bench/work/Tolvane.exe" "$src/build/win32/console/TolvaneCmd.exe" \
+for exe in "$bench/work/Tolvane.exe" "$src/build/win32/app/TolvaneCmd.exe" \
     "$bench/work/BareDialog.exe"; do
     [ -f "$exe" ] && printf '  %-15s %s bytes\n' "$(basename "$exe")" "$(stat -c %s "$exe")"
 done
