@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Start-up benchmark: how long Tolvane.exe takes from CreateProcess to a
 # visible window, against a bare dialog program with four controls and the
 # same manifest, both started alternately in one fresh Wine prefix on a
@@ -48,6 +48,12 @@ echo "Time from CreateProcess to a visible window, median of $runs alternating s
 echo "  Tolvane.exe     $tolvane ms   (starts: $(starts Tolvane.exe))"
 echo "  BareDialog.exe  $bare ms   (starts: $(starts BareDialog.exe))"
 awk -v t="$tolvane" -v b="$bare" 'BEGIN { printf "  ratio           %.2f   (goal: at most 1.10)\n", t / b }'
+# Each Tolvane start against the bare start right after it: steadier than the
+# medians when the machine is busy with other work.
+paste -d' ' <(grep '^Tolvane.exe ' "$bench/times.txt" | cut -d' ' -f2) \
+    <(grep '^BareDialog.exe ' "$bench/times.txt" | cut -d' ' -f2) |
+    awk '{ print $1 / $2 }' | sort -n |
+    awk '{ v[NR] = $1 } END { printf "  paired ratio    %.2f   (median of the %d start-by-start ratios)\n", v[int((NR + 1) / 2)], NR }'
 echo "Sizes:"
 for exe in "$bench/work/Tolvane.exe" "$src/build/win32/app/TolvaneCmd.exe" \
     "$bench/work/BareDialog.exe"; do
