@@ -29,6 +29,10 @@ std::string ValueText(const RegistryValue& value) {
     return s.substr(0, s.find('\0'));
 }
 
+bool Same(const RegistryValue& a, const RegistryValue& b) {
+    return a.type == b.type && a.data == b.data;
+}
+
 std::string Describe(const RegistryValue* value) {
     if (value == nullptr) return "missing";
     switch (value->type) {
@@ -129,9 +133,10 @@ int Refused(Context& c, const std::string& what, std::int32_t status) {
 int CheckName(Context& c, const std::string& name) {
     if (text::IsBlank(name)) return BadInput(c, "the driver name is empty");
     if (!IsSafeDriverName(name)) {
-        return BadInput(c, "\"" + name +
-                               "\" cannot be a driver name: it holds a backslash or is the name "
-                               "of an ODBC key");
+        return BadInput(c,
+                        "\"" + name +
+                            "\" cannot be a driver name: it holds a backslash, is too long for a "
+                            "registry key or is the name of an ODBC key");
     }
     return kDone;
 }

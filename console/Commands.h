@@ -41,6 +41,8 @@ const char* ViewName(RegView view);
 std::string KeyName(RegRoot root, const std::string& path);
 // The text of a string value: its bytes up to the first zero.
 std::string ValueText(const RegistryValue& value);
+// The same type and the same bytes.
+bool Same(const RegistryValue& a, const RegistryValue& b);
 // A value as people read it: "REG_SZ "text"", "REG_DWORD 0x1", or "missing".
 std::string Describe(const RegistryValue* value);
 

@@ -54,7 +54,7 @@ struct Driver {
 };
 
 // The drivers of one view: every name "ODBC Drivers" lists and every key
-// under ODBCINST.INI that holds "Driver", in the registry's name order.
+// under ODBCINST.INI that holds "Driver", sorted by name in any case.
 std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& drivers) {
     std::vector<NamedValue> listed;
     std::int32_t status = registry.ListValues(view, RegRoot::LocalMachine, kDriverListKey, listed);
@@ -63,16 +63,31 @@ std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& 
     status = registry.ListSubkeys(view, RegRoot::LocalMachine, kOdbcInstKey, keys);
     if (status != 0 && status != kNotFound) return status;
 
-    std::map<std::string, std::string> names;  // by upper-case name, as the registry matches
-    for (const NamedValue& v : listed) names.emplace(text::Upper(v.name), v.name);
-    // The driver manager's own keys are never drivers.
-    for (const std::string& k : keys) {
-        if (IsSafeDriverName(k)) names.emplace(text::Upper(k), k);
+    std::map<std::string, Driver> found;  // by upper-case name, as the registry matches names
+    for (const NamedValue& v : listed) {
+        Driver& d = found[text::Upper(v.name)];
+        d = Driver{v.name, view, {}};
+        d.registration.listed = true;
+        d.registration.entry = v.value;
     }
-    for (const auto& n : names) {
-        Driver d{n.second, view, {}};
-        status = ReadRegistration(registry, view, DriverWrites(d.name, ""), d.registration);
-        if (status != 0) return status;
+    // A blank or unsafe name has no key of its own: the driver manager's
+    // own keys are never drivers.
+    auto ownKey = [](const std::string& name) {
+        return !text::IsBlank(name) && IsSafeDriverName(name);
+    };
+    for (const std::string& k : keys) {
+        if (ownKey(k) && found.count(text::Upper(k)) == 0)
+            found[text::Upper(k)] = Driver{k, view, {}};
+    }
+    for (auto& f : found) {
+        Driver& d = f.second;
+        if (ownKey(d.name)) {
+            status =
+                registry.ListValues(view, RegRoot::LocalMachine,
+                                    DriverWrites(d.name, "").front().path, d.registration.values);
+            if (status != 0 && status != kNotFound) return status;
+            d.registration.key = status == 0;
+        }
         if (d.registration.listed || FindValue(d.registration.values, "Driver") != nullptr) {
             drivers.push_back(std::move(d));
         }
@@ -87,6 +102,11 @@ std::string PathValue(const Registration& r, const char* name) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
+// "1 driver", "2 drivers".
+std::string Count(std::size_t n, const std::string& noun) {
+    return text::Decimal(static_cast<long long>(n)) + " " + noun + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 int List(const Arguments& args, Context& c) {
@@ -99,10 +119,8 @@ int List(const Arguments& args, Context& c) {
                            status);
         }
         if (!args.json) {
-            out += std::string(ViewName(view)) + " view: " +
-                   (drivers.empty() ? "no drivers"
-                                    : text::Decimal(static_cast<long long>(drivers.size())) +
-                                          (drivers.size() == 1 ? " driver" : " drivers")) +
+            out += std::string(ViewName(view)) +
+                   " view: " + (drivers.empty() ? "no drivers" : Count(drivers.size(), "driver")) +
                    "\n";
         }
         for (const Driver& d : drivers) {
@@ -115,16 +133,16 @@ int List(const Arguments& args, Context& c) {
                                 {"view", ViewName(view)},
                                 {"driver", c.system.AnsiToUtf8(driver)},
                                 {"setup", c.system.AnsiToUtf8(setup)},
-                                {"dllExists", machine != "missing"},
+                                {"dllExists", dll.exists && !dll.folder},
                                 {"dllMachine", machine},
                                 {"listed", d.registration.listed},
                                 {"keyExists", d.registration.key}});
             } else {
-                out += "  " + d.name + "\n";
-                out += "    Driver: " + driver + " (" + machine + ")\n";
-                out += "    Setup:  " + setup + "\n";
-                out += std::string("    listed: ") + YesNo(d.registration.listed) +
-                       ", key: " + YesNo(d.registration.key) + "\n";
+                out += "  " + d.name + ": listed " + YesNo(d.registration.listed) + ", key " +
+                       YesNo(d.registration.key) + "\n";
+                out +=
+                    "    Driver " + (driver.empty() ? "(none)" : driver) + " (" + machine + ")\n";
+                out += "    Setup  " + (setup.empty() ? "(none)" : setup) + "\n";
             }
         }
     }
@@ -168,7 +186,7 @@ int Check(const Arguments& args, Context& c) {
         for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
             const RegistryWrite& w = expected[i];
             const RegistryValue* v = FindValue(r32.values, w.name);
-            if (v == nullptr || v->type != w.value.type || v->data != w.value.data) {
+            if (v == nullptr || !Same(*v, w.value)) {
                 add("value-mismatch",
                     w.name + " is " + Describe(v) + "; install writes " + Describe(&w.value) + ".");
             }
@@ -180,7 +198,7 @@ int Check(const Arguments& args, Context& c) {
         }
     }
     const RegistryWrite& entry = named.back();
-    if (r32.listed && (r32.entry.type != entry.value.type || r32.entry.data != entry.value.data)) {
+    if (r32.listed && !Same(r32.entry, entry.value)) {
         add("value-mismatch", "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) +
                                   "; install writes " + Describe(&entry.value) + ".");
     }
@@ -212,9 +230,7 @@ int Check(const Arguments& args, Context& c) {
         if (problems.empty()) {
             out += "\"" + name + "\" is healthy.\n";
         } else {
-            out += "\"" + name + "\" has " +
-                   text::Decimal(static_cast<long long>(problems.size())) +
-                   (problems.size() == 1 ? " problem:\n" : " problems:\n");
+            out += "\"" + name + "\" has " + Count(problems.size(), "problem") + ":\n";
             for (const auto& p : problems) out += "  " + p.first + ": " + p.second + "\n";
         }
         if (!sources.empty()) out += "Data sources that name it:\n";

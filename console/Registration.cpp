@@ -16,10 +16,6 @@ std::string Where(const RegistryWrite& w) {
     return "\"" + w.name + "\" in " + KeyName(w.root, w.path);
 }
 
-bool Same(const RegistryValue& a, const RegistryValue& b) {
-    return a.type == b.type && a.data == b.data;
-}
-
 // What install found before it wrote: each value, and the keys it creates.
 struct Before {
     std::vector<bool> existed;
@@ -69,18 +65,20 @@ int Install(const Arguments& args, Context& c) {
     if (code != nullptr) return BadInput(c, problem);
 
     const std::vector<RegistryWrite> writes = DriverWrites(args.name, path);
+    // What is there now, so that a failure can put it back.
     Before before;
-    for (const RegistryWrite& w : writes) {
-        bool seen = false;
-        for (const std::string& key : before.newKeys) seen = seen || key == w.path;
+    for (const std::string& key : {writes.front().path, writes.back().path}) {
         std::vector<NamedValue> values;
-        std::int32_t status = c.registry.ListValues(kDriverView, w.root, w.path, values);
-        if (status == kNotFound && !seen) before.newKeys.push_back(w.path);
+        std::int32_t status =
+            c.registry.ListValues(kDriverView, RegRoot::LocalMachine, key, values);
+        if (status == kNotFound) before.newKeys.push_back(key);
         if (status != 0 && status != kNotFound) {
-            return Refused(c, "reading " + KeyName(w.root, w.path), status);
+            return Refused(c, "reading " + KeyName(RegRoot::LocalMachine, key), status);
         }
+    }
+    for (const RegistryWrite& w : writes) {
         RegistryValue value;
-        status = c.registry.GetValue(kDriverView, w.root, w.path, w.name, value);
+        std::int32_t status = c.registry.GetValue(kDriverView, w.root, w.path, w.name, value);
         if (status != 0 && status != kNotFound) return Refused(c, "reading " + Where(w), status);
         before.existed.push_back(status == 0);
         before.values.push_back(value);
@@ -89,8 +87,9 @@ int Install(const Arguments& args, Context& c) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const RegistryWrite& w = writes[i];
         std::int32_t status = c.registry.SetValue(kDriverView, w.root, w.path, w.name, w.value);
-        if (status != 0)
+        if (status != 0) {
             return Undo(c, writes, before, i + 1, "writing " + Where(w), StatusText(status));
+        }
     }
     for (const RegistryWrite& w : writes) {
         RegistryValue value;
@@ -109,7 +108,10 @@ int Install(const Arguments& args, Context& c) {
     out += "Installed \"" + writes.back().name + "\" in the 32-bit registry view:\n";
     std::string key;
     for (const RegistryWrite& w : writes) {
-        if (w.path != key) out += (key = w.path, KeyName(w.root, key)) + "\n";
+        if (w.path != key) {
+            key = w.path;
+            out += KeyName(w.root, key) + "\n";
+        }
         out += "    " + w.name + " = " + Describe(&w.value) + "\n";
     }
     return kDone;
@@ -134,8 +136,9 @@ int Remove(const Arguments& args, Context& c) {
                                    " holds no \"Driver\" value: it is not a driver key, so it "
                                    "was left alone");
         }
-        if (status != kNotFound)
+        if (status != kNotFound) {
             return Refused(c, "reading " + KeyName(key.root, key.path), status);
+        }
     }
     status = c.registry.GetValue(kDriverView, entry.root, entry.path, entry.name, value);
     if (status != 0 && status != kNotFound) return Refused(c, "reading " + Where(entry), status);

@@ -43,6 +43,8 @@ std::vector<RegistryWrite> DriverWrites(const std::string& driverName,
 bool IsSafeDriverName(const std::string& driverName) {
     std::string name = text::TrimRight(driverName);
     if (name.find('\\') != std::string::npos) return false;
+    // A longer name would be cut with the key path, perhaps to another key's.
+    if (std::string(kOdbcInstKey).size() + 1 + name.size() > kKeyPathSize) return false;
     for (const char* own : {"ODBC Drivers", "ODBC Core", "ODBC Translators"}) {
         if (text::Upper(name) == text::Upper(own)) return false;
     }

@@ -34,8 +34,9 @@ struct RegistryWrite {
 std::vector<RegistryWrite> DriverWrites(const std::string& driverName, const std::string& odbcPath);
 
 // False for a name that would not be one driver's key of its own: one that
-// holds a backslash (the registry would nest two keys), or one of the driver
-// manager's own keys under ODBCINST.INI, in any case, trailing spaces aside.
+// holds a backslash (the registry would nest two keys), one too long for the
+// key path of 255 characters, or one of the driver manager's own keys under
+// ODBCINST.INI, in any case, trailing spaces aside.
 bool IsSafeDriverName(const std::string& driverName);
 
 }  // namespace tolvane

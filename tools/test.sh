@@ -8,6 +8,7 @@ jobs=$(nproc)
 cmake --preset host
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
+tools/fuzz.sh
 cmake --preset win32
 cmake --build --preset win32 -j "$jobs"
 ctest --preset win32

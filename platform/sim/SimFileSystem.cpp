@@ -6,8 +6,13 @@
 
 namespace tolvane::sim {
 
-// Windows paths match in any case.
-static std::string Key(const std::string& path) { return text::Upper(path); }
+// Windows paths match in any case, and a folder with or without its
+// trailing backslash.
+static std::string Key(const std::string& path) {
+    std::string key = text::Upper(path);
+    while (key.size() > 3 && key.back() == '\\') key.pop_back();
+    return key;
+}
 
 void SimFileSystem::AddFile(const std::string& path, const std::string& shortPath) {
     entries_[Key(path)] = Entry{false, false, shortPath, false, {}};

@@ -88,7 +88,14 @@ class SimRegistry : public Registry {
     // stores nothing; 0 fails none.
     int failWrite = 0;
     std::int32_t failStatus = 5;  // ERROR_ACCESS_DENIED
-    // Failures of the view-aware calls.
+    // Failures of the view-aware calls: the n-th call of a kind, or every
+    // call of a kind on one key.
+    void FailNth(SimRegOp op, int nth, std::int32_t status = 5) {
+        failures.push_back({op, nth, "", status});
+    }
+    void FailKey(SimRegOp op, const std::string& keyPath, std::int32_t status = 5) {
+        failures.push_back({op, 0, keyPath, status});
+    }
     std::vector<SimRegFailure> failures;
     // How many view-aware calls of each kind were made.
     std::map<SimRegOp, int> counts;

@@ -314,14 +314,22 @@ TEST_F(TolvaneCmdE2E, BadFilesAreRefusedWithNothingWritten) {
     folder.Write("x64.dll", Pe64Dll());
     ::CreateDirectoryA((folder.Path() + "\\folder.dll").c_str(), nullptr);
     const std::string name = "--name \"Tolvane E2E Refused\" ";
-    for (const std::string& file :
-         {std::string("x64.dll"), std::string("missing.dll"), std::string("folder.dll")}) {
+    struct Case {
+        std::string file;
+        std::string reason;  // a part of the error that names the fault
+    };
+    const Case cases[] = {
+        {"x64.dll", "built for x64"},
+        {"missing.dll", "does not exist"},
+        {"folder.dll", "is a folder"},
+    };
+    for (const Case& c : cases) {
         const auto before = OdbcRegistry();
-        Result r = Run("install " + name + "--dll \"" + folder.Path() + "\\" + file + "\"");
-        EXPECT_EQ(r.code, 2u) << file << ": " << r.out << r.err;
-        EXPECT_FALSE(r.err.empty()) << file;
-        EXPECT_EQ(OdbcRegistry(), before) << file;
-        EXPECT_FALSE(Installed("Tolvane E2E Refused")) << file;
+        Result r = Run("install " + name + "--dll \"" + folder.Path() + "\\" + c.file + "\"");
+        EXPECT_EQ(r.code, 2u) << c.file << ": " << r.out << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.file << ": " << r.err;
+        EXPECT_EQ(OdbcRegistry(), before) << c.file;
+        EXPECT_FALSE(Installed("Tolvane E2E Refused")) << c.file;
     }
 }
 

@@ -1,0 +1,127 @@
+// TolvaneCmd against the sim platform: a 64-bit machine with a driver
+// folder holding a real-looking 32-bit driver DLL, a 64-bit one, a program
+// and a text file, and the system's text for "access denied".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/TolvaneCmd.h"
+#include "platform/Services.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace tolvane::testing {
+
+inline constexpr char kOdbcInst[] = "SOFTWARE\\ODBC\\ODBCINST.INI";
+inline constexpr char kDrivers[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers";
+inline constexpr char kSources[] = "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources";
+inline constexpr char kTopSpeed[] = "TopSpeed ODBC Driver";
+inline constexpr char kDll[] = "C:\\Drivers\\c4otSDX.dll";
+inline constexpr char kDll64[] = "C:\\Drivers\\c4otSDX64.dll";
+inline constexpr char kExe[] = "C:\\Drivers\\setup.exe";
+inline constexpr char kText[] = "C:\\Drivers\\readme.txt";
+
+// The headers of a PE file: a DOS header pointing at `lfanew`, where the
+// "PE\0\0" signature and the file header with `machine` and the DLL flag are.
+inline std::vector<std::uint8_t> PeFile(std::uint16_t machine, bool dll,
+                                        std::uint32_t lfanew = 0x80) {
+    std::vector<std::uint8_t> b(lfanew + 24 + 0xE0, 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    for (int i = 0; i < 4; ++i) b[0x3C + i] = static_cast<std::uint8_t>(lfanew >> (8 * i));
+    b[lfanew] = 'P';
+    b[lfanew + 1] = 'E';
+    b[lfanew + 4] = static_cast<std::uint8_t>(machine);
+    b[lfanew + 5] = static_cast<std::uint8_t>(machine >> 8);
+    std::uint16_t flags = dll ? 0x2102 : 0x0102;  // executable, 32-bit machine, DLL
+    b[lfanew + 22] = static_cast<std::uint8_t>(flags);
+    b[lfanew + 23] = static_cast<std::uint8_t>(flags >> 8);
+    return b;
+}
+
+inline RegistryValue Sz(const std::string& s) {
+    RegistryValue v{RegType::String, std::vector<std::uint8_t>(s.begin(), s.end())};
+    v.data.push_back(0);
+    return v;
+}
+
+inline RegistryValue One() { return RegistryValue{RegType::Dword, {1, 0, 0, 0}}; }
+
+// The seven values that install writes for a driver, put in place in `view`.
+inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
+                     const std::string& path) {
+    const std::string key = std::string(kOdbcInst) + "\\" + name;
+    r.Set(view, RegRoot::LocalMachine, key, "Driver", Sz(path));
+    r.Set(view, RegRoot::LocalMachine, key, "Setup", Sz(path));
+    r.Set(view, RegRoot::LocalMachine, key, "APILevel", Sz("1"));
+    r.Set(view, RegRoot::LocalMachine, key, "ConnectFunctions", Sz("YYN"));
+    r.Set(view, RegRoot::LocalMachine, key, "FileExtns", Sz("*.tps"));
+    r.Set(view, RegRoot::LocalMachine, key, "UsageCount", One());
+    r.Set(view, RegRoot::LocalMachine, kDrivers, name, Sz("Installed"));
+}
+
+using Setup = void (*)(sim::SimPlatform&);
+using Change = void (*)(sim::SimRegistry&);
+
+// One command line against a starting machine: its exit code, what it
+// printed, and the change it made to the registry.
+struct CommandCase {
+    const char* what;
+    std::vector<std::string> args;
+    Setup before;
+    int exit;
+    std::string out;
+    std::string err;
+    Change after;  // the expected change to the starting registry; null for none
+};
+
+inline void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.what; }
+
+class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
+  protected:
+    ConsoleFixture() : installed_(AsServices()) {
+        files.AddFolder("C:\\Work");
+        files.AddFolder("C:\\Drivers");
+        files.AddFile(kDll, PeFile(0x014C, true));
+        files.AddFile(kDll64, PeFile(0x8664, true));
+        files.AddFile(kExe, PeFile(0x014C, false));
+        files.AddFile(kText, std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+        system.messages[5] = "Access is denied.\r\n";
+        // The keys every Windows has.
+        for (RegView view : {RegView::Bits32, RegView::Bits64}) {
+            registry.AddKey(view, RegRoot::LocalMachine, kDrivers);
+        }
+    }
+
+    // Runs one command line; `out` and `err` hold what it printed.
+    int Run(const std::vector<std::string>& args) {
+        console::Output output;
+        int code = console::Run(args, output);
+        out = output.out;
+        err = output.err;
+        return code;
+    }
+
+    // Runs a table case and checks all it says.
+    void Expect(const CommandCase& c) {
+        c.before(*this);
+        sim::SimRegistry expected = registry;
+        if (c.after != nullptr) c.after(expected);
+        EXPECT_EQ(Run(c.args), c.exit);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(registry.Dump(), expected.Dump());
+    }
+
+    std::string out;
+    std::string err;
+
+  private:
+    ScopedServices installed_;
+};
+
+}  // namespace tolvane::testing
