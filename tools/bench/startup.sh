@@ -16,7 +16,7 @@ for t in $targets; do
     cmake --build --preset win32 --target "$t" -j 2 >/dev/null
 done
 
-bench=$src/build/win32/bench
+bench=$src/build/win32/bench-startup
 rm -rf "$bench/work"
 mkdir -p "$bench/work"
 flags="-Os -s -Wall -Wextra -Werror"
