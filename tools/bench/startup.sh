@@ -4,7 +4,8 @@
 # same manifest, both started alternately in one fresh Wine prefix on a
 # virtual display. Prints both medians, their ratio and the programs' sizes.
 #   tools/bench/startup.sh [RUNS]     (default 7 starts of each)
-# TOLVANE=path/to/Tolvane.exe measures another build of it instead.
+# TOLVANE=path/to/Tolvane.exe measures another build of it instead;
+# ARCH=32 uses a 32-bit prefix in place of the 64-bit one.
 set -eu
 runs=${1:-7}
 cd "$(dirname "$0")/../.."
@@ -28,9 +29,10 @@ i686-w64-mingw32-gcc $flags "$src/tools/bench/StartTime.c" -o "$bench/work/Start
 tolvane_exe=${TOLVANE:-$src/build/win32/app/Tolvane.exe}
 cp "$tolvane_exe" "$bench/work/Tolvane.exe"
 
-"$src/tools/wine/prefix.sh" setup "$bench/wine" 64 >/dev/null
+arch=${ARCH:-64}
+"$src/tools/wine/prefix.sh" setup "$bench/wine" "$arch" >/dev/null
 trap '"$src/tools/wine/prefix.sh" cleanup "$bench/wine"' EXIT
-export DISPLAY="$(cat "$bench/wine/display")" WINEPREFIX="$bench/wine/prefix64"
+export DISPLAY="$(cat "$bench/wine/display")" WINEPREFIX="$bench/wine/prefix$arch"
 export WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
 
 # Tolvane reads Tolvane.INI from the working directory: the work folder.
