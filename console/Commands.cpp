@@ -9,10 +9,6 @@
 
 namespace tolvane::console {
 
-namespace {
-constexpr std::int32_t kNotFound = 2;
-}
-
 std::vector<RegView> Views(Registry& registry) {
     if (registry.HasSeparateViews()) return {RegView::Bits32, RegView::Bits64};
     return {RegView::Bits32};

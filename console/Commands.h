@@ -20,6 +20,8 @@ class System;
 namespace tolvane::console {
 
 enum Exit { kDone = 0, kProblem = 1, kBadInput = 2, kRefused = 3 };
+// ERROR_FILE_NOT_FOUND: the registry has no such key or value.
+inline constexpr std::int32_t kNotFound = 2;
 
 // Where the commands write: the view that the 32-bit driver manager reads.
 inline constexpr RegView kDriverView = RegView::Bits32;

@@ -11,8 +11,6 @@ namespace tolvane::console {
 
 namespace {
 
-constexpr std::int32_t kNotFound = 2;
-
 using nlohmann::json;
 
 void PrintJson(Context& c, const json& document) {

@@ -10,8 +10,6 @@ namespace tolvane::console {
 
 namespace {
 
-constexpr std::int32_t kNotFound = 2;
-
 std::string Where(const RegistryWrite& w) {
     return "\"" + w.name + "\" in " + KeyName(w.root, w.path);
 }

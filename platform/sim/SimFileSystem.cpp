@@ -15,22 +15,14 @@ static std::string Key(const std::string& path) {
 }
 
 void SimFileSystem::AddFile(const std::string& path, const std::string& shortPath) {
-    entries_[Key(path)] = Entry{false, false, shortPath, false, {}};
+    entries_[Key(path)] = Entry{false, false, shortPath};
 }
 
 void SimFileSystem::AddFolder(const std::string& path, const std::string& shortPath) {
-    entries_[Key(path)] = Entry{true, false, shortPath, false, {}};
-}
-
-void SimFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> contents) {
-    entries_[Key(path)] = Entry{false, false, "", false, std::move(contents)};
+    entries_[Key(path)] = Entry{true, false, shortPath};
 }
 
 void SimFileSystem::MarkOffline(const std::string& path) { entries_[Key(path)].offline = true; }
-
-void SimFileSystem::MarkUnreadable(const std::string& path) {
-    entries_[Key(path)].unreadable = true;
-}
 
 const SimFileSystem::Entry* SimFileSystem::Find(const std::string& path) const {
     auto it = entries_.find(Key(path));
@@ -58,10 +50,6 @@ bool SimFileSystem::IsFolder(const std::string& path) {
     const Entry* e = Find(path);
     return e != nullptr && e->folder;
 }
-
-}  // namespace tolvane::sim
-
-namespace tolvane::sim {
 
 std::string SimFileSystem::FullPath(const std::string& path) {
     // As GetFullPathNameA: either slash, a path from the current drive's root,
@@ -101,15 +89,24 @@ std::string SimFileSystem::FullPath(const std::string& path) {
     return full;
 }
 
+void SimFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> contents) {
+    entries_[Key(path)] = Entry{false, false, ""};
+    contents_[Key(path)] = std::move(contents);
+}
+
+void SimFileSystem::MarkUnreadable(const std::string& path) { unreadable_.insert(Key(path)); }
+
 bool SimFileSystem::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
                               std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     const Entry* e = Find(path);
-    if (e == nullptr || e->folder || e->offline || e->unreadable) return false;
-    if (offset < e->contents.size()) {
+    if (e == nullptr || e->folder || e->offline || unreadable_.count(Key(path)) != 0) return false;
+    auto it = contents_.find(Key(path));
+    if (it != contents_.end() && offset < it->second.size()) {
+        const std::vector<std::uint8_t>& contents = it->second;
         std::size_t from = static_cast<std::size_t>(offset);
-        std::size_t n = std::min(count, e->contents.size() - from);
-        bytes.assign(e->contents.begin() + from, e->contents.begin() + from + n);
+        std::size_t n = std::min(count, contents.size() - from);
+        bytes.assign(contents.begin() + from, contents.begin() + from + n);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,7 @@ class SimFileSystem : public FileSystem {
   public:
     void AddFile(const std::string& path, const std::string& shortPath = "");
     void AddFolder(const std::string& path, const std::string& shortPath = "");
-    // A file with its contents (replacing any entry of that path).
-    void AddFile(const std::string& path, std::vector<std::uint8_t> contents);
     void MarkOffline(const std::string& path);
-    // The file exists but cannot be read (as when access is denied).
-    void MarkUnreadable(const std::string& path);
 
     std::string CurrentDirectory() override { return current_; }
     bool ChangeDirectory(const std::string& path) override;
@@ -30,15 +27,20 @@ class SimFileSystem : public FileSystem {
     bool ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count,
                    std::vector<std::uint8_t>& bytes) override;
 
+    // A file with its contents (in place of any entry of that path), and a
+    // file that exists but cannot be read, as when access is denied.
+    void AddFile(const std::string& path, std::vector<std::uint8_t> contents);
+    void MarkUnreadable(const std::string& path);
+
     std::string current_ = "C:\\Work";
 
   private:
+    std::map<std::string, std::vector<std::uint8_t>> contents_;  // keyed by upper-case path
+    std::set<std::string> unreadable_;                           // the same
     struct Entry {
         bool folder = false;
         bool offline = false;
         std::string shortPath;
-        bool unreadable = false;
-        std::vector<std::uint8_t> contents;
     };
     const Entry* Find(const std::string& path) const;
     std::map<std::string, Entry> entries_;  // keyed by upper-case path

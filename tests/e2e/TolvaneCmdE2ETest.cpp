@@ -204,21 +204,17 @@ bool Has(const std::vector<std::string>& all, const std::string& one) {
 class TolvaneCmdE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {kDefaultName, "Tolvane E2E Refused", "Tolvane E2E Relative"}) {
-            Unregister(name);
-        }
-        RemoveSources();
+        Clean();
         dll = folder.Path() + "\\c4otTST.dll";
         ASSERT_TRUE(::CopyFileA(BesideThisProgram("c4otTST.dll").c_str(), dll.c_str(), FALSE));
     }
-    void TearDown() override {
-        for (const char* name : {kDefaultName, "Tolvane E2E Refused", "Tolvane E2E Relative"}) {
+    void TearDown() override { Clean(); }
+    Result Run(const std::string& arguments) { return RunCmd(arguments, folder.Path()); }
+    static void Clean() {
+        for (const char* name :
+             {kDefaultName, "Tolvane E2E Refused", "Tolvane E2E Relative", "Tolvane E2E Caf\xE9"}) {
             Unregister(name);
         }
-        RemoveSources();
-    }
-    Result Run(const std::string& arguments) { return RunCmd(arguments, folder.Path()); }
-    static void RemoveSources() {
         DeleteValue(KEY_WOW64_32KEY, kSystemSources, "Tolvane E2E Source32");
         DeleteValue(KEY_WOW64_64KEY, kSystemSources, "Tolvane E2E Source64");
     }
@@ -289,6 +285,23 @@ TEST_F(TolvaneCmdE2E, ARelativePathIsRegisteredAgainstTheWorkingFolder) {
     ASSERT_EQ(install.code, 0u) << install.out << install.err;
     EXPECT_EQ(ReadRaw(std::string(kOdbcInst) + "\\Tolvane E2E Relative", "Driver").data, Sz(dll));
     EXPECT_EQ(Run("check --name \"Tolvane E2E Relative\"").code, 0u);
+}
+
+TEST_F(TolvaneCmdE2E, AnAnsiNameIsPrintedAsItIsAndCarriedAsUtf8InJson) {
+    // "Café" in Windows-1252, Wine's code page here.
+    const std::string ansi = "Tolvane E2E Caf\xE9";
+    ASSERT_EQ(::GetACP(), 1252u);
+    Result install = Run("install --name \"" + ansi + "\" --dll \"" + dll + "\"");
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    EXPECT_TRUE(ReadRaw(std::string(kOdbcInst) + "\\" + ansi, "Driver").found);
+
+    Result plain = Run("list");
+    EXPECT_NE(plain.out.find(ansi + ":"), std::string::npos) << plain.out;
+    Result list = Run("list --json");
+    ASSERT_EQ(list.code, 0u) << list.err;
+    EXPECT_NE(Listed(json::parse(list.out), "Tolvane E2E Caf\xC3\xA9", "32-bit"), nullptr)
+        << list.out;
+    EXPECT_EQ(Run("remove --name \"" + ansi + "\"").code, 0u);
 }
 
 // A 64-bit DLL's headers: "MZ", the offset of "PE\0\0", the machine AMD64

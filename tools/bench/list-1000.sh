@@ -1,14 +1,14 @@
 #!/bin/sh
 # How long `TolvaneCmd list` takes with many registered drivers, beside
 # Wine's own `reg query` of the same key. Not a test: it prints figures.
-#   tools/bench/list-1000.sh [DRIVERS] [RUNS]     (defaults: 1000 and 7)
+#   tools/bench/list-1000.sh [DRIVERS] [RUNS]     (defaults: 1000 and 11)
 # Needs the win32 build (cmake --preset win32 && cmake --build --preset win32
 # --target TolvaneCmd tolvane_test_driver). Runs in a fresh 64-bit prefix of
 # its own, build/win32/bench/prefix64, on a virtual display of its own.
 set -eu
 cd "$(dirname "$0")/../.."
 drivers=${1:-1000}
-runs=${2:-7}
+runs=${2:-11}
 build=build/win32
 exe=$build/app/TolvaneCmd.exe
 dll=$build/tests/e2e/c4otTST.dll
@@ -70,22 +70,27 @@ time_once() {
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
-# The median of RUNS runs, after one run that warms the caches.
-median() {
-    time_once "$@" >/dev/null
-    i=0
-    times=""
-    while [ $i -lt "$runs" ]; do
-        times="$times $(time_once "$@")"
-        i=$((i + 1))
-    done
-    echo $times | tr ' ' '\n' | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
-start_only=$(median wine 'C:\bench\TolvaneCmd.exe' --version)
-baseline=$(median wine reg query 'HKLM\SOFTWARE\ODBC\ODBCINST.INI' /s /reg:32)
-list=$(median wine 'C:\bench\TolvaneCmd.exe' list)
-json=$(median wine 'C:\bench\TolvaneCmd.exe' list --json)
+# Rounds of all four commands in turn, after one round that warms the
+# caches, so that a busy machine slows each of them alike.
+cmd='C:\bench\TolvaneCmd.exe'
+t_start="" t_base="" t_list="" t_json=""
+round=0
+while [ $round -le "$runs" ]; do
+    a=$(time_once wine "$cmd" --version)
+    b=$(time_once wine reg query 'HKLM\SOFTWARE\ODBC\ODBCINST.INI' /s /reg:32)
+    c=$(time_once wine "$cmd" list)
+    d=$(time_once wine "$cmd" list --json)
+    if [ $round -gt 0 ]; then
+        t_start="$t_start $a" t_base="$t_base $b" t_list="$t_list $c" t_json="$t_json $d"
+    fi
+    round=$((round + 1))
+done
+start_only=$(echo "$t_start" | median)
+baseline=$(echo "$t_base" | median)
+list=$(echo "$t_list" | median)
+json=$(echo "$t_json" | median)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "$drivers drivers in the 32-bit view of a fresh 64-bit Wine prefix; median of $runs runs each:"
