@@ -1,11 +1,8 @@
 #include "console/TolvaneCmd.h"
 
+#include "TolvaneVersion.h"
 #include "console/Commands.h"
 #include "platform/Services.h"
-
-#ifndef TOLVANE_VERSION
-#error "TOLVANE_VERSION comes from the project's version in CMake"
-#endif
 
 namespace tolvane::console {
 

@@ -1,5 +1,8 @@
 // A library loaded for one call and released when the call ends, so that
-// the program never imports the optional functions it looks up.
+// the program never imports the optional functions it looks up. A library
+// that only some paths need is made once at its first use and never
+// destroyed instead: importing it would load it, and what it pulls in, at
+// every start.
 #pragma once
 
 #include <windows.h>

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,17 +52,9 @@ int main() {
     // no wildcard expansion.
     const std::vector<std::string> args = tolvane::commandline::Split(::GetCommandLineA());
     tolvane::console::Output output;
-    int code = 3;
-    try {
-        code = tolvane::console::Run(args, output);
-    } catch (const std::exception& e) {
-        // Out of memory, in practice: said on the error stream, never as a box.
-        output.err += std::string("TolvaneCmd: ") + e.what() + "\n";
-        code = 3;
-    } catch (...) {
-        output.err += "TolvaneCmd: unexpected failure\n";
-        code = 3;
-    }
+    // Built without exceptions: running out of memory ends the program
+    // (msvcrt's abort exits with 3, the code of a refusal by the system).
+    const int code = tolvane::console::Run(args, output);
     WriteAll(STD_OUTPUT_HANDLE, output.out);
     WriteAll(STD_ERROR_HANDLE, output.err);
     return code;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/Text.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Win32DialogWindow.h"
 
 namespace tolvane::win32 {
@@ -18,6 +19,13 @@ std::string CurrentDirectory() {
     char buffer[MAX_PATH + 1] = {};
     DWORD got = ::GetCurrentDirectoryA(sizeof buffer, buffer);
     return got > 0 && got < sizeof buffer ? std::string(buffer, got) : std::string();
+}
+
+// comdlg32, loaded when the open-file dialog is first asked for and kept
+// loaded: the program's start does not wait for it.
+const Library& Comdlg32() {
+    static const Library& library = *new Library("comdlg32.dll");
+    return library;
 }
 
 }  // namespace
@@ -65,7 +73,10 @@ FileDialogResult Win32Dialogs::AskOpenFile(const FileDialogSettings& settings) {
     ofn.Flags = settings.flags;
 
     FileDialogResult result;
-    if (::GetOpenFileNameA(&ofn)) {
+    const auto getOpenFileName =
+        Comdlg32().Loaded() ? Comdlg32().Find<decltype(&::GetOpenFileNameA)>("GetOpenFileNameA")
+                            : nullptr;
+    if (getOpenFileName != nullptr && getOpenFileName(&ofn)) {
         result.cancelled = false;
         result.path = file.data();
     }

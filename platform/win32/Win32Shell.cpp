@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/Library.h"
+
 namespace tolvane::win32 {
 
 namespace {
@@ -39,6 +41,17 @@ constexpr ShellError kShellErrors[] = {
     {SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND},
 };
 
+// shell32, loaded at the first start through the shell and kept loaded.
+const Library& Shell32() {
+    static const Library& library = *new Library("shell32.dll");
+    return library;
+}
+
+template <typename Fn>
+Fn ShellFunction(const char* name) {
+    return Shell32().Loaded() ? Shell32().Find<Fn>(name) : nullptr;
+}
+
 }  // namespace
 
 // The thread's own code tells why the start failed (1223 when the user
@@ -64,7 +77,9 @@ bool Win32Shell::ExecuteEx(ShellExecuteRecord& record) {
     info.lpDirectory = record.directory.c_str();
     info.nShow = record.show;
     info.hProcess = nullptr;
-    const bool ok = ::ShellExecuteExA(&info) != FALSE;
+    const auto shellExecuteEx = ShellFunction<decltype(&::ShellExecuteExA)>("ShellExecuteExA");
+    if (shellExecuteEx == nullptr) info.hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND);
+    const bool ok = shellExecuteEx != nullptr && shellExecuteEx(&info) != FALSE;
     record.process = ok ? FromHandle(info.hProcess) : 0;
     if (!ok) {
         ::SetLastError(
@@ -76,9 +91,11 @@ bool Win32Shell::ExecuteEx(ShellExecuteRecord& record) {
 std::int32_t Win32Shell::Execute(Handle owner, const std::string& verb, const std::string& file,
                                  const std::optional<std::string>& parameters,
                                  const std::string& directory, std::int32_t show) {
+    const auto shellExecute = ShellFunction<decltype(&::ShellExecuteA)>("ShellExecuteA");
+    if (shellExecute == nullptr) return SE_ERR_DLLNOTFOUND;
     HINSTANCE result =
-        ::ShellExecuteA(ToWindow(owner), verb.c_str(), file.c_str(),
-                        parameters ? parameters->c_str() : nullptr, directory.c_str(), show);
+        shellExecute(ToWindow(owner), verb.c_str(), file.c_str(),
+                     parameters ? parameters->c_str() : nullptr, directory.c_str(), show);
     return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(result));
 }
 

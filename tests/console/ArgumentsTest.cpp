@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "TolvaneVersion.h"
 #include "console/Arguments.h"
 #include "tests/console/ConsoleFixture.h"
 

@@ -1,8 +1,10 @@
-# Checks a program as a file: a 32-bit (PE32, i386) program that imports only
-# Windows' own DLLs, with its manifest built in. KIND=gui (Tolvane.exe, the
-# default): the GUI subsystem, administrator rights and common controls 6;
-# KIND=console (TolvaneCmd.exe): the console subsystem, run as the invoker.
-#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe [-DKIND=console] -P CheckExe.cmake
+# Checks a program as a file: a 32-bit (PE32, i386) program of at most 256 KB
+# that imports only Windows' own DLLs, with its manifest and the project's
+# version built in. KIND=gui (Tolvane.exe, the default): the GUI subsystem,
+# administrator rights and common controls 6; KIND=console (TolvaneCmd.exe):
+# the console subsystem, run as the invoker.
+#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe -DVERSION=1.2.3 [-DKIND=console]
+#         -P CheckExe.cmake
 if(NOT KIND)
     set(KIND gui)
 endif()
@@ -32,12 +34,15 @@ else()
 endif()
 
 # Windows' own DLLs; msvcrt.dll is the C run-time that every Windows has.
-# The console program has no window to show, so not even the window DLLs.
+# shell32 and comdlg32 are Windows' own too, but loaded at their first use:
+# importing them slows every start. The console program has no window to
+# show, so not even the window DLLs.
 if(KIND STREQUAL "console")
     set(own KERNEL32.DLL ADVAPI32.DLL MSVCRT.DLL)
 else()
-    set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL COMDLG32.DLL SHELL32.DLL MSVCRT.DLL)
+    set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL MSVCRT.DLL)
 endif()
+set(loaded_later SHELL32.DLL COMDLG32.DLL)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 if(NOT imports)
     fail("no imports found")
@@ -47,7 +52,10 @@ foreach(line IN LISTS imports)
     string(STRIP "${dll}" dll)
     string(TOUPPER "${dll}" dll)
     list(FIND own "${dll}" at)
-    if(at EQUAL -1)
+    list(FIND loaded_later "${dll}" later)
+    if(NOT later EQUAL -1)
+        fail("imports ${dll}, which must be loaded at its first use")
+    elseif(at EQUAL -1)
         fail("imports ${dll}, which is not one of Windows' own DLLs")
     endif()
 endforeach()
@@ -101,9 +109,24 @@ foreach(item ${items}
     endif()
 endforeach()
 
+# The version resource holds the project's version.
+string(REPLACE "." ", " numbers "${VERSION}")
+foreach(item "FILEVERSION ${numbers}, 0" "PRODUCTVERSION ${numbers}, 0"
+        "VALUE \"FileVersion\", \"${VERSION}.0\"" "VALUE \"ProductVersion\", \"${VERSION}.0\"")
+    string(FIND "${resources}" "${item}" at)
+    if(at EQUAL -1)
+        fail("version resource lacks ${item}")
+    endif()
+endforeach()
+
+# Small enough to hand around: at most 256 KB.
+file(SIZE ${PROGRAM} size)
+if(size GREATER 262144)
+    fail("${size} bytes, more than 262144")
+endif()
+
 if(failures)
     message(FATAL_ERROR "${PROGRAM}:\n${failures}")
 endif()
-file(SIZE ${PROGRAM} size)
 list(LENGTH imports count)
-message(STATUS "${PROGRAM}: PE32 i386 ${KIND}, ${size} bytes, ${count} DLLs imported, manifest complete")
+message(STATUS "${PROGRAM}: PE32 i386 ${KIND}, ${size} bytes, ${count} DLLs imported, manifest and version complete")

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TolvaneVersion.h"
 #include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
 
@@ -271,6 +272,12 @@ TEST_F(TolvaneCmdE2E, InstallCheckListRemoveAsTheOdbcInstallerSeesIt) {
     EXPECT_EQ(health.at("name"), kDefaultName);
     EXPECT_EQ(health.at("healthy"), false);
     EXPECT_TRUE(Has(ProblemCodes(health), "not-registered")) << sick.out;
+}
+
+TEST_F(TolvaneCmdE2E, VersionIsTheProjectsVersion) {
+    Result version = Run("--version");
+    EXPECT_EQ(version.code, 0u);
+    EXPECT_EQ(version.out, "TolvaneCmd " TOLVANE_VERSION "\n") << version.err;
 }
 
 TEST_F(TolvaneCmdE2E, ARelativePathIsRegisteredAgainstTheWorkingFolder) {

@@ -1,0 +1,17 @@
+# What keeps the programs small. Their code uses no exceptions and no RTTI,
+# so it is built without them, each function and datum in a section of its
+# own that the link drops when nothing uses it, and for size. The tests
+# keep the compiler's defaults: GoogleTest uses exceptions.
+set(TOLVANE_PRODUCT_COMPILE_OPTIONS
+    -fno-exceptions -fno-rtti
+    # Both programs have one thread; a guarded static would bring in the
+    # threads library.
+    -fno-threadsafe-statics
+    -ffunction-sections -fdata-sections
+    $<$<CONFIG:Release,MinSizeRel>:-Os>)
+
+# Linked by each program: the unused sections dropped, the release stripped,
+# and the run-time stand-ins that leave the exception machinery out.
+add_library(tolvane_product INTERFACE)
+target_sources(tolvane_product INTERFACE ${CMAKE_SOURCE_DIR}/platform/win32/NoExceptions.cpp)
+target_link_options(tolvane_product INTERFACE -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
