@@ -118,6 +118,12 @@ foreach(item "FILEVERSION ${numbers}, 0" "PRODUCTVERSION ${numbers}, 0"
         fail("version resource lacks ${item}")
     endif()
 endforeach()
+# So does the manifest's own identity.
+string(REGEX MATCH "<assemblyIdentity type=\"win32\" name=\"[A-Za-z]+\" version=\"${VERSION}.0\"" at
+       "${manifest}")
+if(NOT at)
+    fail("manifest's assemblyIdentity lacks version ${VERSION}.0")
+endif()
 
 # Small enough to hand around: at most 256 KB.
 file(SIZE ${PROGRAM} size)

@@ -21,7 +21,7 @@ bench=$src/build/win32/bench-startup
 rm -rf "$bench/work"
 mkdir -p "$bench/work"
 flags="-Os -s -Wall -Wextra -Werror"
-i686-w64-mingw32-windres -I "$src/app" "$src/tools/bench/BareDialog.rc" -O coff \
+i686-w64-mingw32-windres -I "$src/build/win32/generated" "$src/tools/bench/BareDialog.rc" -O coff \
     -o "$bench/BareDialog.res"
 i686-w64-mingw32-gcc $flags -mwindows "$src/tools/bench/BareDialog.c" "$bench/BareDialog.res" \
     -o "$bench/work/BareDialog.exe"
