@@ -124,4 +124,7 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
     ScopedServices installed_;
 };
 
+// A table of command lines, each run by Expect.
+class CommandTable : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase> {};
+
 }  // namespace tolvane::testing
