@@ -43,13 +43,7 @@ inline std::vector<std::uint8_t> PeFile(std::uint16_t machine, bool dll,
     return b;
 }
 
-inline RegistryValue Sz(const std::string& s) {
-    RegistryValue v{RegType::String, std::vector<std::uint8_t>(s.begin(), s.end())};
-    v.data.push_back(0);
-    return v;
-}
-
-inline RegistryValue One() { return RegistryValue{RegType::Dword, {1, 0, 0, 0}}; }
+inline RegistryValue Sz(const std::string& s) { return StringValue(s); }
 
 // The seven values that install writes for a driver, put in place in `view`.
 inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
@@ -60,7 +54,7 @@ inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
     r.Set(view, RegRoot::LocalMachine, key, "APILevel", Sz("1"));
     r.Set(view, RegRoot::LocalMachine, key, "ConnectFunctions", Sz("YYN"));
     r.Set(view, RegRoot::LocalMachine, key, "FileExtns", Sz("*.tps"));
-    r.Set(view, RegRoot::LocalMachine, key, "UsageCount", One());
+    r.Set(view, RegRoot::LocalMachine, key, "UsageCount", DwordValue(1));
     r.Set(view, RegRoot::LocalMachine, kDrivers, name, Sz("Installed"));
 }
 
