@@ -13,6 +13,7 @@
 #include "console/TolvaneCmd.h"
 #include "platform/Services.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/DriverRegistration.h"
 
 namespace tolvane::testing {
 
@@ -43,19 +44,12 @@ inline std::vector<std::uint8_t> PeFile(std::uint16_t machine, bool dll,
     return b;
 }
 
-inline RegistryValue Sz(const std::string& s) { return StringValue(s); }
-
 // The seven values that install writes for a driver, put in place in `view`.
 inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
                      const std::string& path) {
-    const std::string key = std::string(kOdbcInst) + "\\" + name;
-    r.Set(view, RegRoot::LocalMachine, key, "Driver", Sz(path));
-    r.Set(view, RegRoot::LocalMachine, key, "Setup", Sz(path));
-    r.Set(view, RegRoot::LocalMachine, key, "APILevel", Sz("1"));
-    r.Set(view, RegRoot::LocalMachine, key, "ConnectFunctions", Sz("YYN"));
-    r.Set(view, RegRoot::LocalMachine, key, "FileExtns", Sz("*.tps"));
-    r.Set(view, RegRoot::LocalMachine, key, "UsageCount", DwordValue(1));
-    r.Set(view, RegRoot::LocalMachine, kDrivers, name, Sz("Installed"));
+    for (const RegistryWrite& w : Registration(name, path)) {
+        r.Set(view, w.root, w.path, w.name, w.value);
+    }
 }
 
 using Setup = void (*)(sim::SimPlatform&);
