@@ -7,7 +7,7 @@ namespace tolvane::console {
 namespace {
 
 // The commands and the options each one takes.
-struct CommandSpec {
+struct CommandForm {
     const char* word;
     Command command;
     bool takesName;
@@ -15,7 +15,7 @@ struct CommandSpec {
     bool takesJson;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandForm kCommands[] = {
     {"install", Command::Install, true, true, false},
     {"remove", Command::Remove, true, false, false},
     {"list", Command::List, false, false, true},
@@ -60,7 +60,7 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         }
     }
 
-    const CommandSpec* spec = nullptr;
+    const CommandForm* form = nullptr;
     bool nameGiven = false;
     bool dllGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -86,37 +86,37 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         } else if (a.compare(0, 1, "-") == 0 || a.compare(0, 1, "/") == 0) {
             error = "unknown option \"" + a + "\"";
             return false;
-        } else if (spec != nullptr) {
+        } else if (form != nullptr) {
             error = "unexpected argument \"" + a + "\"";
             return false;
         } else {
-            for (const CommandSpec& c : kCommands) {
-                if (a == c.word) spec = &c;
+            for (const CommandForm& c : kCommands) {
+                if (a == c.word) form = &c;
             }
-            if (spec == nullptr) {
+            if (form == nullptr) {
                 error = "unknown command \"" + a + "\"";
                 return false;
             }
         }
     }
 
-    if (spec == nullptr) {
+    if (form == nullptr) {
         error = "no command given";
         return false;
     }
-    const char* refused = nameGiven && !spec->takesName     ? "--name"
-                          : dllGiven && !spec->takesDll     ? "--dll"
-                          : parsed.json && !spec->takesJson ? "--json"
+    const char* refused = nameGiven && !form->takesName     ? "--name"
+                          : dllGiven && !form->takesDll     ? "--dll"
+                          : parsed.json && !form->takesJson ? "--json"
                                                             : nullptr;
     if (refused != nullptr) {
-        error = std::string(spec->word) + " does not take " + refused;
+        error = std::string(form->word) + " does not take " + refused;
         return false;
     }
-    if (spec->takesDll && !dllGiven) {
-        error = std::string(spec->word) + " needs --dll PATH";
+    if (form->takesDll && !dllGiven) {
+        error = std::string(form->word) + " needs --dll PATH";
         return false;
     }
-    parsed.command = spec->command;
+    parsed.command = form->command;
     return true;
 }
 

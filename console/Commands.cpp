@@ -20,15 +20,6 @@ std::string KeyName(RegRoot root, const std::string& path) {
     return (root == RegRoot::CurrentUser ? "HKCU\\" : "HKLM\\") + path;
 }
 
-std::string ValueText(const RegistryValue& value) {
-    std::string s(value.data.begin(), value.data.end());
-    return s.substr(0, s.find('\0'));
-}
-
-bool Same(const RegistryValue& a, const RegistryValue& b) {
-    return a.type == b.type && a.data == b.data;
-}
-
 std::string Describe(const RegistryValue* value) {
     if (value == nullptr) return "missing";
     switch (value->type) {
@@ -38,10 +29,8 @@ std::string Describe(const RegistryValue* value) {
             return "REG_EXPAND_SZ \"" + ValueText(*value) + "\"";
         case RegType::Dword:
             if (value->data.size() == 4) {
-                std::uint32_t n = value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
-                                  static_cast<std::uint32_t>(value->data[3]) << 24;
                 char hex[16];
-                std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(n));
+                std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(DwordNumber(*value)));
                 return std::string("REG_DWORD ") + hex;
             }
             break;

@@ -41,10 +41,6 @@ std::vector<RegView> Views(Registry& registry);
 const char* ViewName(RegView view);
 // "HKLM\path" or "HKCU\path".
 std::string KeyName(RegRoot root, const std::string& path);
-// The text of a string value: its bytes up to the first zero.
-std::string ValueText(const RegistryValue& value);
-// The same type and the same bytes.
-bool Same(const RegistryValue& a, const RegistryValue& b);
 // A value as people read it: "REG_SZ "text"", "REG_DWORD 0x1", or "missing".
 std::string Describe(const RegistryValue* value);
 

@@ -96,7 +96,7 @@ int Install(const Arguments& args, Context& c) {
             return Undo(c, writes, before, writes.size(), "reading back " + Where(w),
                         StatusText(status));
         }
-        if (!Same(value, w.value)) {
+        if (value != w.value) {
             return Undo(c, writes, before, writes.size(), "reading back " + Where(w),
                         "it holds " + Describe(&value) + ", not " + Describe(&w.value));
         }

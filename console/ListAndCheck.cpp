@@ -184,7 +184,7 @@ int Check(const Arguments& args, Context& c) {
         for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
             const RegistryWrite& w = expected[i];
             const RegistryValue* v = FindValue(r32.values, w.name);
-            if (v == nullptr || !Same(*v, w.value)) {
+            if (v == nullptr || *v != w.value) {
                 add("value-mismatch",
                     w.name + " is " + Describe(v) + "; install writes " + Describe(&w.value) + ".");
             }
@@ -196,7 +196,7 @@ int Check(const Arguments& args, Context& c) {
         }
     }
     const RegistryWrite& entry = named.back();
-    if (r32.listed && !Same(r32.entry, entry.value)) {
+    if (r32.listed && r32.entry != entry.value) {
         add("value-mismatch", "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) +
                                   "; install writes " + Describe(&entry.value) + ".");
     }

@@ -23,9 +23,7 @@ System& Sys() { return *Current().system; }
 }  // namespace
 
 KWBaseClass::KWBaseClass() {
-    // A 260-byte buffer holds at most 259 characters and the zero, whatever
-    // the system left in its last byte.
-    EXENAME = text::Cut(Sys().ModuleFileName(kModuleBuffer), kModuleBuffer - 1);
+    EXENAME = Sys().ModuleFileName(kModuleBuffer);
     PROGPATH = GetFileParts(EXENAME, kDrive | kDirectory);
     const std::string raw = Sys().CommandLine();
     PROGRAMCOMMANDLINE = commandline::Arguments(raw);

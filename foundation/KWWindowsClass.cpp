@@ -17,21 +17,14 @@ const char kPolicyKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policie
 
 // A registry value as text: a DWORD as its unsigned decimal, a string up
 // to its terminating zero, anything else empty.
-std::string ValueText(const std::optional<RegistryValue>& value) {
+std::string SettingText(const std::optional<RegistryValue>& value) {
     if (!value) return std::string();
-    const std::vector<std::uint8_t>& d = value->data;
     switch (value->type) {
-        case RegType::Dword: {
-            if (d.size() < 4) return std::string();
-            const std::uint32_t n =
-                d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
-            return text::Decimal(n);
-        }
+        case RegType::Dword:
+            return value->data.size() < 4 ? std::string() : text::Decimal(DwordNumber(*value));
         case RegType::String:
-        case RegType::ExpandString: {
-            std::string s(d.begin(), d.end());
-            return s.substr(0, s.find('\0'));
-        }
+        case RegType::ExpandString:
+            return ValueText(*value);
         default:
             return std::string();
     }
@@ -66,7 +59,7 @@ std::string KWWindowsClass::QueryOSVersion() {
     VERSIONPLATFORMID = static_cast<std::int32_t>(v.platformId);
     VERSIONINFORMATION = v.servicePack;
     ISVISTA = MAJORVERSION >= 6 ? 1 : 0;
-    const std::string lua = ValueText(Current().registry->ReadValue(
+    const std::string lua = SettingText(Current().registry->ReadValue(
         RegRoot::LocalMachine, kPolicyKey, "EnableLUA", kQueryValueReadControl));
     VISTAHASUAC = static_cast<std::uint8_t>(text::ToNumber(lua) & 0xFF);
     return text::Decimal(MAJORVERSION) + "." + text::Decimal(MINORVERSION);

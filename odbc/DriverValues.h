@@ -23,8 +23,7 @@ struct RegistryWrite {
     std::string name;
     RegistryValue value;
     bool operator==(const RegistryWrite& o) const {
-        return root == o.root && path == o.path && name == o.name && value.type == o.value.type &&
-               value.data == o.value.data;
+        return root == o.root && path == o.path && name == o.name && value == o.value;
     }
 };
 

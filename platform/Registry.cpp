@@ -14,4 +14,14 @@ RegistryValue DwordValue(std::uint32_t number) {
     return v;
 }
 
+std::string ValueText(const RegistryValue& value) {
+    std::string s(value.data.begin(), value.data.end());
+    return s.substr(0, s.find('\0'));
+}
+
+std::uint32_t DwordNumber(const RegistryValue& value) {
+    const std::vector<std::uint8_t>& d = value.data;
+    return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
+}
+
 }  // namespace tolvane

@@ -28,6 +28,8 @@ enum class RegType : std::uint32_t {
 struct RegistryValue {
     RegType type = RegType::None;
     std::vector<std::uint8_t> data;  // exactly as stored: REG_SZ with its zero byte
+    bool operator==(const RegistryValue& o) const { return type == o.type && data == o.data; }
+    bool operator!=(const RegistryValue& o) const { return !(*this == o); }
 };
 
 // A value with its name, as a key lists it.
@@ -40,6 +42,10 @@ struct NamedValue {
 RegistryValue StringValue(const std::string& text, RegType type = RegType::String);
 // A REG_DWORD value: 32 bits, little-endian.
 RegistryValue DwordValue(std::uint32_t number);
+// The text a value holds: its bytes up to the first zero, whatever its type.
+std::string ValueText(const RegistryValue& value);
+// The number in the first four bytes, little-endian; the value has at least four.
+std::uint32_t DwordNumber(const RegistryValue& value);
 
 class Registry {
   public:

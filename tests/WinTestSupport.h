@@ -1,6 +1,6 @@
 // Small helpers that the Windows tests share: where this test program lies,
 // polling for a condition, the system's own error texts, message boxes found,
-// read and answered, and registry values read directly.
+// read and answered, and registry values read, listed and deleted directly.
 #pragma once
 
 #include <windows.h>
@@ -155,6 +155,53 @@ inline RawValue ReadRaw(const std::string& key, const std::string& name,
     }
     ::RegCloseKey(k);
     return raw;
+}
+
+// Every key, value name, type and byte under the machine-wide key `path` in
+// `view`, one line each, in the order the registry lists them: for checking
+// that a run changed nothing.
+inline void AppendRegistryTree(REGSAM view, const std::string& path,
+                               std::vector<std::string>& lines) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &k) !=
+        ERROR_SUCCESS) {
+        return;
+    }
+    lines.push_back("[" + path + "]");
+    std::vector<char> name(16384);
+    std::vector<BYTE> data(64 * 1024);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = static_cast<DWORD>(name.size());
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        if (::RegEnumValueA(k, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        lines.push_back(std::string(name.data(), nameSize) + "=" + std::to_string(type) + ":" +
+                        std::string(data.begin(), data.begin() + dataSize));
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExA(k, i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        subkeys.emplace_back(name.data(), nameSize);
+    }
+    ::RegCloseKey(k);
+    for (const std::string& sub : subkeys) AppendRegistryTree(view, path + "\\" + sub, lines);
+}
+
+// Deletes a machine-wide value in `view`, if it is there.
+inline void DeleteRawValue(const std::string& key, const std::string& name, REGSAM view) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | view, &k) ==
+        ERROR_SUCCESS) {
+        ::RegDeleteValueA(k, name.c_str());
+        ::RegCloseKey(k);
+    }
 }
 
 // The bytes of a string value: its text and the terminating zero.

@@ -12,6 +12,19 @@ class SimLog {
     void Add(std::string entry) { entries_.push_back(std::move(entry)); }
     const std::vector<std::string>& Entries() const { return entries_; }
     void Clear() { entries_.clear(); }
+    // The entries that start with one of `prefixes`, in order.
+    std::vector<std::string> Starting(const std::vector<std::string>& prefixes) const {
+        std::vector<std::string> out;
+        for (const std::string& e : entries_) {
+            for (const std::string& p : prefixes) {
+                if (e.compare(0, p.size(), p) == 0) {
+                    out.push_back(e);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
 
   private:
     std::vector<std::string> entries_;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimRegistry.h"
 
+#include <utility>
+
 #include "framework/Text.h"
 #include "platform/Types.h"
 #include "platform/sim/SimLog.h"
@@ -50,9 +52,21 @@ std::string SimRegistry::KeyOf(RegView view, RegRoot root, const std::string& ke
            text::Upper(keyPath);
 }
 
-SimRegistry::Key* SimRegistry::FindKey(RegView view, RegRoot root, const std::string& keyPath) {
+const SimRegistry::Key* SimRegistry::FindKey(RegView view, RegRoot root,
+                                             const std::string& keyPath) const {
     auto key = keys_.find(KeyOf(view, root, keyPath));
     return key == keys_.end() ? nullptr : &key->second;
+}
+
+SimRegistry::Key* SimRegistry::FindKey(RegView view, RegRoot root, const std::string& keyPath) {
+    return const_cast<Key*>(std::as_const(*this).FindKey(view, root, keyPath));
+}
+
+std::pair<SimRegistry::KeyMap::iterator, SimRegistry::KeyMap::iterator> SimRegistry::Below(
+    const std::string& self) {
+    // Every key below `self` starts with `self` and a backslash; the next
+    // character after the backslash closes the range.
+    return {keys_.lower_bound(self + '\\'), keys_.lower_bound(self + char('\\' + 1))};
 }
 
 void SimRegistry::CreateKey(RegView view, RegRoot root, const std::string& keyPath) {
@@ -126,9 +140,8 @@ std::int32_t SimRegistry::ListSubkeys(RegView view, RegRoot root, const std::str
     names.clear();
     if (std::int32_t status = Enter(SimRegOp::ListSubkeys, view, keyPath, "")) return status;
     if (FindKey(view, root, keyPath) == nullptr) return kFileNotFound;
-    std::string prefix = KeyOf(view, root, keyPath) + "\\";
-    for (auto it = keys_.lower_bound(prefix);
-         it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    const auto below = Below(KeyOf(view, root, keyPath));
+    for (auto it = below.first; it != below.second; ++it) {
         std::string rest = it->second.path.substr(keyPath.size() + 1);
         if (rest.find('\\') == std::string::npos) names.push_back(rest);
     }
@@ -157,11 +170,8 @@ std::int32_t SimRegistry::DeleteKey(RegView view, RegRoot root, const std::strin
     if (std::int32_t status = Enter(SimRegOp::DeleteKey, view, keyPath, "")) return status;
     std::string self = KeyOf(view, root, keyPath);
     if (keys_.erase(self) == 0) return kFileNotFound;
-    std::string prefix = self + "\\";
-    auto it = keys_.lower_bound(prefix);
-    while (it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
-        it = keys_.erase(it);
-    }
+    const auto below = Below(self);
+    keys_.erase(below.first, below.second);
     return kErrorSuccess;
 }
 
@@ -187,10 +197,10 @@ const RegistryValue* SimRegistry::Find(RegRoot root, const std::string& keyPath,
 
 const RegistryValue* SimRegistry::Find(RegView view, RegRoot root, const std::string& keyPath,
                                        const std::string& name) const {
-    auto key = keys_.find(KeyOf(view, root, keyPath));
-    if (key == keys_.end()) return nullptr;
-    auto value = key->second.values.find(text::Upper(name));
-    return value == key->second.values.end() ? nullptr : &value->second.second;
+    const Key* key = FindKey(view, root, keyPath);
+    if (key == nullptr) return nullptr;
+    auto value = key->values.find(text::Upper(name));
+    return value == key->values.end() ? nullptr : &value->second.second;
 }
 
 bool SimRegistry::KeyExists(RegRoot root, const std::string& keyPath) const {
@@ -198,14 +208,14 @@ bool SimRegistry::KeyExists(RegRoot root, const std::string& keyPath) const {
 }
 
 bool SimRegistry::KeyExists(RegView view, RegRoot root, const std::string& keyPath) const {
-    return keys_.count(KeyOf(view, root, keyPath)) != 0;
+    return FindKey(view, root, keyPath) != nullptr;
 }
 
 std::vector<std::string> SimRegistry::ValueNames(RegRoot root, const std::string& keyPath) const {
     std::vector<std::string> names;
-    auto key = keys_.find(KeyOf(RegView::Native, root, keyPath));
-    if (key == keys_.end()) return names;
-    for (const auto& v : key->second.values) names.push_back(v.second.first);
+    const Key* key = FindKey(RegView::Native, root, keyPath);
+    if (key == nullptr) return names;
+    for (const auto& v : key->values) names.push_back(v.second.first);
     return names;
 }
 

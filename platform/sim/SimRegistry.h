@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -108,13 +109,17 @@ class SimRegistry : public Registry {
         std::string path;                                                     // as first created
         std::map<std::string, std::pair<std::string, RegistryValue>> values;  // by upper name
     };
+    using KeyMap = std::map<std::string, Key>;  // by view, root and upper-case path
     std::string KeyOf(RegView view, RegRoot root, const std::string& keyPath) const;
+    const Key* FindKey(RegView view, RegRoot root, const std::string& keyPath) const;
     Key* FindKey(RegView view, RegRoot root, const std::string& keyPath);
+    // The keys below the stored key `self` (a KeyOf), all depths.
+    std::pair<KeyMap::iterator, KeyMap::iterator> Below(const std::string& self);
     void CreateKey(RegView view, RegRoot root, const std::string& keyPath);
     // Counts and logs a view-aware call; its injected failure status, or 0.
     std::int32_t Enter(SimRegOp op, RegView view, const std::string& keyPath,
                        const std::string& name);
-    std::map<std::string, Key> keys_;  // by view, root and upper-case path
+    KeyMap keys_;
     int writes_ = 0;
 };
 

@@ -12,8 +12,7 @@ void SimSystem::Record(const std::string& entry) {
 std::string SimSystem::ModuleFileName(std::size_t bufferSize) {
     moduleBufferSizes.push_back(bufferSize);
     // Windows cuts the path to the buffer, keeping room for the zero.
-    if (bufferSize == 0) return std::string();
-    return text::Cut(moduleFileName, moduleNameFillsBuffer ? bufferSize : bufferSize - 1);
+    return text::Cut(moduleFileName, bufferSize == 0 ? 0 : bufferSize - 1);
 }
 
 std::string SimSystem::ComputerName(std::size_t bufferSize, bool& ok) {

@@ -42,9 +42,6 @@ class SimSystem : public System {
     // Special folders by CSIDL; a missing one makes the call write nothing.
     std::map<std::int32_t, std::string> specialFolders;
     bool wow64 = false;
-    // As Wine and Windows XP do: a path cut to the buffer fills all of it,
-    // with no terminating zero.
-    bool moduleNameFillsBuffer = false;
 
     // Failures. A failing GetComputerNameA or GetUserNameA still leaves
     // `garbage` in its buffer, so a caller that ignores the result shows.

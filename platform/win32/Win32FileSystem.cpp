@@ -5,27 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/OwnedHandle.h"
+
 namespace tolvane::win32 {
-
-namespace {
-
-// Closes the file however the function is left.
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE file) : file_(file) {}
-    ~FileHandle() {
-        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Valid() const { return file_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return file_; }
-
-  private:
-    HANDLE file_;
-};
-
-}  // namespace
 
 std::string Win32FileSystem::CurrentDirectory() {
     DWORD size = ::GetCurrentDirectoryA(0, nullptr);
@@ -71,8 +53,8 @@ bool Win32FileSystem::ReadBytes(const std::string& path, std::uint64_t offset, s
     bytes.clear();
     // Others may read the file meanwhile (a loaded DLL is), not write it.
     // A folder does not open this way, so it is refused like a missing file.
-    FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return false;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;

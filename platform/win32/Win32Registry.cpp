@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "framework/Text.h"
-#include "platform/win32/Library.h"
+#include "platform/win32/Win32System.h"
 
 namespace tolvane::win32 {
 
@@ -108,14 +108,11 @@ std::optional<RegistryValue> Win32Registry::ReadValue(RegRoot root, const std::s
 }
 
 bool Win32Registry::HasSeparateViews() {
-    // A 32-bit program runs under WOW64 exactly on 64-bit Windows. The
-    // function is looked up, as Windows before XP SP2 lacks it.
-    using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    Library kernel32("Kernel32.dll");
-    if (!kernel32.Loaded()) return false;
-    Fn fn = kernel32.Find<Fn>("IsWow64Process");
-    BOOL wow64 = FALSE;
-    return fn != nullptr && fn(::GetCurrentProcess(), &wow64) && wow64 != FALSE;
+    // A 32-bit program runs under WOW64 exactly on 64-bit Windows; where
+    // the question cannot be asked, there is one view.
+    bool wow64 = false;
+    Win32System().IsWow64(wow64);
+    return wow64;
 }
 
 std::int32_t Win32Registry::SetValue(RegView view, RegRoot root, const std::string& keyPath,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/Library.h"
+#include "platform/win32/OwnedHandle.h"
 
 namespace tolvane::win32 {
 
@@ -19,21 +20,6 @@ Handle ToHandle(T h) {
 }
 
 Rect ToRect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
-
-// A process handle closed when it goes out of scope.
-class ProcessHandle {
-  public:
-    explicit ProcessHandle(HANDLE h) : handle_(h) {}
-    ~ProcessHandle() {
-        if (handle_ != nullptr) ::CloseHandle(handle_);
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 using EnumDisplayMonitorsFn = BOOL(WINAPI*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
 using GetMonitorInfoAFn = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
@@ -116,9 +102,9 @@ Lookup Win32WindowSystem::ModuleFileName(Handle window, std::size_t bufferSize, 
     if (getModuleFileNameEx == nullptr) return Lookup::NoFunction;
     DWORD processId = 0;
     ::GetWindowThreadProcessId(ToHwnd(window), &processId);
-    ProcessHandle process(
+    OwnedHandle process(
         ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
-    if (process.Get() == nullptr || bufferSize == 0) return Lookup::Called;
+    if (!process.Valid() || bufferSize == 0) return Lookup::Called;
     std::vector<char> buffer(bufferSize, '\0');
     DWORD got =
         getModuleFileNameEx(process.Get(), nullptr, buffer.data(), static_cast<DWORD>(bufferSize));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AddDriver.h"
+#include "tests/DriverRegistration.h"
 #include "tests/app/AppFixture.h"
 
 namespace tolvane {
@@ -12,30 +13,10 @@ namespace {
 
 using sim::SimMessage;
 
-const char kKey[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\";
+using testing::Registration;
+using testing::Sz;
+
 const char kList[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers";
-
-RegistryValue Sz(const std::string& s) {
-    RegistryValue v{RegType::String, std::vector<std::uint8_t>(s.begin(), s.end())};
-    v.data.push_back(0);
-    return v;
-}
-
-RegistryValue One() { return RegistryValue{RegType::Dword, {1, 0, 0, 0}}; }
-
-// The seven writes of one registration, as the driver manager wants them.
-std::vector<RegistryWrite> Registration(const std::string& name, const std::string& path) {
-    std::string key = kKey + name;
-    return {
-        {RegRoot::LocalMachine, key, "Driver", Sz(path)},
-        {RegRoot::LocalMachine, key, "Setup", Sz(path)},
-        {RegRoot::LocalMachine, key, "APILevel", Sz("1")},
-        {RegRoot::LocalMachine, key, "ConnectFunctions", Sz("YYN")},
-        {RegRoot::LocalMachine, key, "FileExtns", Sz("*.tps")},
-        {RegRoot::LocalMachine, key, "UsageCount", One()},
-        {RegRoot::LocalMachine, kList, name, Sz("Installed")},
-    };
-}
 
 std::vector<RegistryWrite> First(std::vector<RegistryWrite> writes, std::size_t n) {
     writes.resize(n);

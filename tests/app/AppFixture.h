@@ -89,16 +89,7 @@ class AppFixture : public ::testing::Test, protected sim::SimPlatform {
     // The log without the entries of the environment probes and the
     // monitor check's questions, which other tests cover.
     std::vector<std::string> Steps(const std::vector<std::string>& prefixes) const {
-        std::vector<std::string> out;
-        for (const std::string& e : log.Entries()) {
-            for (const std::string& p : prefixes) {
-                if (e.compare(0, p.size(), p) == 0) {
-                    out.push_back(e);
-                    break;
-                }
-            }
-        }
-        return out;
+        return log.Starting(prefixes);
     }
 
     TempDir dir;

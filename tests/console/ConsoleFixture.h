@@ -13,6 +13,7 @@
 #include "console/TolvaneCmd.h"
 #include "platform/Services.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/DriverRegistration.h"
 
 namespace tolvane::testing {
 
@@ -43,25 +44,12 @@ inline std::vector<std::uint8_t> PeFile(std::uint16_t machine, bool dll,
     return b;
 }
 
-inline RegistryValue Sz(const std::string& s) {
-    RegistryValue v{RegType::String, std::vector<std::uint8_t>(s.begin(), s.end())};
-    v.data.push_back(0);
-    return v;
-}
-
-inline RegistryValue One() { return RegistryValue{RegType::Dword, {1, 0, 0, 0}}; }
-
 // The seven values that install writes for a driver, put in place in `view`.
 inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
                      const std::string& path) {
-    const std::string key = std::string(kOdbcInst) + "\\" + name;
-    r.Set(view, RegRoot::LocalMachine, key, "Driver", Sz(path));
-    r.Set(view, RegRoot::LocalMachine, key, "Setup", Sz(path));
-    r.Set(view, RegRoot::LocalMachine, key, "APILevel", Sz("1"));
-    r.Set(view, RegRoot::LocalMachine, key, "ConnectFunctions", Sz("YYN"));
-    r.Set(view, RegRoot::LocalMachine, key, "FileExtns", Sz("*.tps"));
-    r.Set(view, RegRoot::LocalMachine, key, "UsageCount", One());
-    r.Set(view, RegRoot::LocalMachine, kDrivers, name, Sz("Installed"));
+    for (const RegistryWrite& w : Registration(name, path)) {
+        r.Set(view, w.root, w.path, w.name, w.value);
+    }
 }
 
 using Setup = void (*)(sim::SimPlatform&);
@@ -123,5 +111,8 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
   private:
     ScopedServices installed_;
 };
+
+// A table of command lines, each run by Expect.
+class CommandTable : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase> {};
 
 }  // namespace tolvane::testing

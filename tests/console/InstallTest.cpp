@@ -31,7 +31,7 @@ void OldRegistration(sim::SimPlatform& p) {
 const std::string kLongest = std::string(227, 'n') + "x";
 const std::string kCutToOwnKey = "ODBC Drivers" + std::string(216, ' ') + "x";
 
-class InstallTable : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase> {};
+using InstallTable = CommandTable;
 
 TEST_P(InstallTable, ChecksWritesReadsBackAndTells) { Expect(GetParam()); }
 
@@ -247,10 +247,7 @@ TEST_F(InstallRollback, SaysSoWhenPuttingBackFails) {
 TEST_F(InstallRollback, WritesThenReadsBackInTheThirtyTwoBitView) {
     log.Clear();
     ASSERT_EQ(Run({"install", "--dll", kDll}), 0);
-    std::vector<std::string> steps;
-    for (const std::string& e : log.Entries()) {
-        if (e.compare(0, 6, "RegSet") == 0 || e.compare(0, 6, "RegGet") == 0) steps.push_back(e);
-    }
+    const std::vector<std::string> steps = log.Starting({"RegSet", "RegGet"});
     const std::string key = "32 SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver ";
     const std::vector<std::string> names = {"Driver",           "Setup",     "APILevel",
                                             "ConnectFunctions", "FileExtns", "UsageCount"};

@@ -37,7 +37,7 @@ const std::string kRemovedText = "Deleted HKLM\\" + kKey +
                                  "\nRemoved \"TopSpeed ODBC Driver\" from the 32-bit registry "
                                  "view.\n";
 
-class RemoveTable : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase> {};
+using RemoveTable = CommandTable;
 
 TEST_P(RemoveTable, DeletesOnlyTheDriver) { Expect(GetParam()); }
 
@@ -170,13 +170,10 @@ TEST_F(RemoveTable, DeletesTheKeyBeforeTheEntry) {
     Registered(*this);
     log.Clear();
     ASSERT_EQ(Run({"remove"}), 0);
-    std::vector<std::string> deletions;
-    for (const std::string& e : log.Entries()) {
-        if (e.compare(0, 9, "RegDelete") == 0) deletions.push_back(e);
-    }
-    EXPECT_EQ(deletions, (std::vector<std::string>{
-                             "RegDeleteKey 32 " + kKey,
-                             "RegDeleteValue 32 " + std::string(kDrivers) + " " + kTopSpeed}));
+    EXPECT_EQ(
+        log.Starting({"RegDelete"}),
+        (std::vector<std::string>{"RegDeleteKey 32 " + kKey,
+                                  "RegDeleteValue 32 " + std::string(kDrivers) + " " + kTopSpeed}));
 }
 
 }  // namespace

@@ -110,45 +110,12 @@ bool Installed(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Every key, value name, type and byte under `path` in one view, one line
-// each, in the order the registry lists them.
-void Snapshot(REGSAM view, const std::string& path, std::vector<std::string>& lines) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &k) !=
-        ERROR_SUCCESS) {
-        return;
-    }
-    lines.push_back("[" + path + "]");
-    char name[1024];
-    std::vector<BYTE> data(64 * 1024);
-    for (DWORD i = 0;; ++i) {
-        DWORD nameSize = sizeof name, dataSize = static_cast<DWORD>(data.size()), type = 0;
-        if (::RegEnumValueA(k, i, name, &nameSize, nullptr, &type, data.data(), &dataSize) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        lines.push_back(std::string(name, nameSize) + "=" + std::to_string(type) + ":" +
-                        std::string(data.begin(), data.begin() + dataSize));
-    }
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        DWORD nameSize = sizeof name;
-        if (::RegEnumKeyExA(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        subkeys.emplace_back(name, nameSize);
-    }
-    ::RegCloseKey(k);
-    for (const std::string& sub : subkeys) Snapshot(view, path + "\\" + sub, lines);
-}
-
 // The ODBC part of both views (one and the same on 32-bit Windows).
 std::vector<std::string> OdbcRegistry() {
     std::vector<std::string> lines;
-    Snapshot(KEY_WOW64_32KEY, "SOFTWARE\\ODBC", lines);
+    AppendRegistryTree(KEY_WOW64_32KEY, "SOFTWARE\\ODBC", lines);
     lines.push_back("-- 64-bit view --");
-    Snapshot(KEY_WOW64_64KEY, "SOFTWARE\\ODBC", lines);
+    AppendRegistryTree(KEY_WOW64_64KEY, "SOFTWARE\\ODBC", lines);
     return lines;
 }
 
@@ -163,21 +130,12 @@ void SetString(REGSAM view, const std::string& key, const std::string& name,
     ::RegCloseKey(k);
 }
 
-void DeleteValue(REGSAM view, const std::string& key, const std::string& name) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | view, &k) ==
-        ERROR_SUCCESS) {
-        ::RegDeleteValueA(k, name.c_str());
-        ::RegCloseKey(k);
-    }
-}
-
 // Leaves no registration of `name` in either view.
 void Unregister(const std::string& name) {
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
         ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, (std::string(kOdbcInst) + "\\" + name).c_str(), view,
                           0);
-        DeleteValue(view, kDrivers, name);
+        DeleteRawValue(kDrivers, name, view);
     }
 }
 
@@ -215,8 +173,8 @@ class TolvaneCmdE2E : public ::testing::Test {
              {kDefaultName, "Tolvane E2E Refused", "Tolvane E2E Relative", "Tolvane E2E Caf\xE9"}) {
             Unregister(name);
         }
-        DeleteValue(KEY_WOW64_32KEY, kSystemSources, "Tolvane E2E Source32");
-        DeleteValue(KEY_WOW64_64KEY, kSystemSources, "Tolvane E2E Source64");
+        DeleteRawValue(kSystemSources, "Tolvane E2E Source32", KEY_WOW64_32KEY);
+        DeleteRawValue(kSystemSources, "Tolvane E2E Source64", KEY_WOW64_64KEY);
     }
 
     TempDir folder;

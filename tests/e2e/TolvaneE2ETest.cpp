@@ -48,45 +48,12 @@ void ExpectRegistered(const std::string& name, const std::string& dll) {
     }
 }
 
-// Every key and value under ODBCINST.INI in the 32-bit view, one line each:
-// what a registration would change.
-void DumpKey(HKEY parent, const std::string& path, std::string& out) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &k) != ERROR_SUCCESS) {
-        return;
-    }
-    out += "[" + path + "]\n";
-    for (DWORD i = 0;; ++i) {
-        char name[16384];
-        DWORD nameSize = sizeof name;
-        BYTE data[4096];
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (::RegEnumValueA(k, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        out += std::string(name, nameSize) + "=" + std::to_string(type) + ":" +
-               std::string(reinterpret_cast<char*>(data), dataSize) + "\n";
-    }
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD nameSize = sizeof name;
-        if (::RegEnumKeyExA(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        subkeys.emplace_back(name, nameSize);
-    }
-    ::RegCloseKey(k);
-    for (const std::string& sub : subkeys) DumpKey(parent, path + "\\" + sub, out);
-}
-
-std::string OdbcInstTree() {
-    std::string out;
-    DumpKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ODBC\\ODBCINST.INI", out);
-    return out;
+// Every key and value under ODBCINST.INI in the 32-bit view: what a
+// registration would change.
+std::vector<std::string> OdbcInstTree() {
+    std::vector<std::string> lines;
+    AppendRegistryTree(KEY_WOW64_32KEY, "SOFTWARE\\ODBC\\ODBCINST.INI", lines);
+    return lines;
 }
 
 // The settings file as Tolvane writes it, with the window position it reported.
@@ -165,7 +132,7 @@ TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
     ASSERT_NE(app.Window(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption + std::string(" / \"") + c.name + "\"");
-        const std::string before = OdbcInstTree();
+        const auto before = OdbcInstTree();
         app.Type(kName, c.name);
         app.Type(kPath, c.path);
         app.Press(kAddDriver);

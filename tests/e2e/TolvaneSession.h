@@ -31,12 +31,7 @@ inline std::string TolvanePath() { return BesideThisProgram(TOLVANE_EXE_FROM_TES
 // Leaves no registration of `name` behind from an earlier run in the prefix.
 inline void Unregister(const std::string& name) {
     ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, (kDriverKey + name).c_str(), KEY_WOW64_32KEY, 0);
-    HKEY k = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDrivers, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &k) ==
-        ERROR_SUCCESS) {
-        ::RegDeleteValueA(k, name.c_str());
-        ::RegCloseKey(k);
-    }
+    DeleteRawValue(kDrivers, name, KEY_WOW64_32KEY);
 }
 
 // A fresh working folder for one test, removed with all in it afterwards;

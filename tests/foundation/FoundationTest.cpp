@@ -404,17 +404,14 @@ TEST_F(Foundation, ProgramFileAndFolder) {
         {"C:\\" + std::string(300, 'a'), "C:\\" + std::string(256, 'a'), "C:"},
         {"", "", ""},
     };
-    for (bool fillsBuffer : {false, true}) {
-        sim.system.moduleNameFillsBuffer = fillsBuffer;
-        for (const Case& c : cases) {
-            sim.system.moduleFileName = c.module;
-            KWBaseClass base;
-            EXPECT_EQ(base.EXENAME, c.exeName) << "buffer filled: " << fillsBuffer;
-            EXPECT_EQ(base.PROGPATH, c.progPath) << "buffer filled: " << fillsBuffer;
-        }
+    for (const Case& c : cases) {
+        sim.system.moduleFileName = c.module;
+        KWBaseClass base;
+        EXPECT_EQ(base.EXENAME, c.exeName);
+        EXPECT_EQ(base.PROGPATH, c.progPath);
     }
-    // A path of 259 characters is whole; the 260th goes.
-    sim.system.moduleNameFillsBuffer = true;
+    // A path of 259 characters is whole; the 260th goes. (The adapter keeps
+    // the buffer's last byte for the zero where Windows leaves none.)
     const std::string folder = "C:\\" + std::string(240, 'f');
     sim.system.moduleFileName = folder + "\\" + std::string(11, 'p') + ".exe";
     KWBaseClass whole;
