@@ -80,9 +80,8 @@ std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& 
     for (auto& f : found) {
         Driver& d = f.second;
         if (ownKey(d.name)) {
-            status =
-                registry.ListValues(view, RegRoot::LocalMachine,
-                                    DriverWrites(d.name, "").front().path, d.registration.values);
+            status = registry.ListValues(view, RegRoot::LocalMachine, DriverKeyPath(d.name),
+                                         d.registration.values);
             if (status != 0 && status != kNotFound) return status;
             d.registration.key = status == 0;
         }

@@ -24,11 +24,16 @@ RegistryWrite Write(const std::string& path, const std::string& name, const std:
 
 }  // namespace
 
+std::string DriverKeyPath(const std::string& driverName) {
+    std::string key = std::string(kOdbcInstKey) + "\\" + text::TrimRight(driverName);
+    return text::TrimRight(text::Cut(key, kKeyPathSize));
+}
+
 std::vector<RegistryWrite> DriverWrites(const std::string& driverName,
                                         const std::string& odbcPath) {
     std::string name = text::TrimRight(driverName);
     std::string path = text::TrimRight(odbcPath);
-    std::string key = std::string(kOdbcInstKey) + "\\" + name;
+    std::string key = DriverKeyPath(name);
     return {
         Write(key, "Driver", path, RegType::String),
         Write(key, "Setup", path, RegType::String),

@@ -27,6 +27,9 @@ struct RegistryWrite {
     }
 };
 
+// The driver's own key under HKEY_LOCAL_MACHINE, as the writes name it.
+std::string DriverKeyPath(const std::string& driverName);
+
 // The writes for a driver name and DLL path, in the order they are made:
 // the six values of the driver's key, then its entry in "ODBC Drivers".
 // Trailing spaces of the name and the path are dropped; leading ones stay.
