@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds both flavours and runs every test: the logic tests natively with
-# sanitizers, then the logic, adapter and end-to-end tests under Wine.
+# sanitizers, each fuzz target for a bounded time, then the logic, adapter
+# and end-to-end tests under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 tools/deps.sh
