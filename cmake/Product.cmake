@@ -13,8 +13,13 @@ set(TOLVANE_PRODUCT_COMPILE_OPTIONS
     # No build folder in the bytes (__FILE__ and the like): two builds of one
     # commit in two folders give the same programs.
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
-    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=
-    $<$<CONFIG:Release,MinSizeRel>:-Os>)
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+
+# A release is built for size, with one optimisation level on the command
+# line: CMake's own Release flags say -O3, which a later -Os would override
+# only by its place in the line.
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 
 # Linked by each program: the unused sections dropped, the release stripped,
 # no link time in the PE header (so that a rebuild gives the same bytes), and
