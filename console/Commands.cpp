@@ -1,6 +1,7 @@
 #include "console/Commands.h"
 
-#include "framework/Text.h"
+#include "base/Hex.h"
+#include "base/Text.h"
 #include "odbc/DriverValues.h"
 #include "odbc/StatusText.h"
 #include "platform/FileSystem.h"
@@ -10,61 +11,8 @@ namespace tolvane::console {
 
 namespace {
 
-// A number in hexadecimal of at least `digits` digits, with the letters of
-// `digitSet`. (printf would bring mingw's whole C99 formatter into the program.)
-std::string Hex(std::uint32_t number, std::size_t digits, const char* digitSet) {
-    std::string out;
-    do {
-        out.insert(out.begin(), digitSet[number & 0xF]);
-        number >>= 4;
-    } while (number != 0 || out.size() < digits);
-    return out;
-}
-
 // Registry key names hold at most 255 characters.
 constexpr std::size_t kKeyNameSize = 255;
-
-// The next code point of UTF-8 text from `at`, moving `at` past it; a byte
-// that starts no valid sequence is returned alone, as itself.
-std::uint32_t NextCodePoint(const std::string& s, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t lead = byte(at);
-    const std::size_t extra = lead >= 0xF0 && lead < 0xF5   ? 3
-                              : lead >= 0xE0 && lead < 0xF0 ? 2
-                              : lead >= 0xC2 && lead < 0xE0 ? 1
-                                                            : 0;
-    if (extra == 0 || at + extra >= s.size()) {
-        ++at;
-        return lead;
-    }
-    std::uint32_t code = lead & (0x3F >> extra);
-    for (std::size_t i = 1; i <= extra; ++i) {
-        if (at + i >= s.size() || (byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return lead;
-        }
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    at += extra + 1;
-    return code;
-}
-
-// The simple upper case of the letters FoldName covers.
-std::uint32_t UpperCase(std::uint32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    // Latin Extended-A: pairs of capital and small letters; U+0131, the
-    // dotless i, has no pair here, as it has none in Windows' names.
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? c - 1 : c;
-    if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return c - 0x20;
-    if (c == 0x3C2) return 0x3A3;  // final sigma
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;
-    return c;
-}
 
 }  // namespace
 
@@ -81,10 +29,12 @@ std::string KeyName(RegRoot root, const std::string& path) {
 
 std::string Shown(const std::string& text) {
     std::string out;
-    std::size_t at = 0;
-    while (at < text.size()) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        std::size_t length = 0;
+        const bool character = text::DecodeUtf8(text, at, c, length);
         const std::size_t start = at;
-        const std::uint32_t c = NextCodePoint(text, at);
+        at += length;
         switch (c) {
             case '\n':
                 out += "\\n";
@@ -98,9 +48,8 @@ std::string Shown(const std::string& text) {
             default:
                 // C0, DEL, the C1 controls that terminals act on, and a
                 // byte that is no UTF-8.
-                if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) ||
-                    (c >= 0x80 && at - start == 1)) {
-                    out += "\\x" + Hex(c, 2, "0123456789ABCDEF");
+                if (!character || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+                    out += "\\x" + text::Hex(c, 2);
                 } else {
                     out.append(text, start, at - start);
                 }
@@ -108,23 +57,6 @@ std::string Shown(const std::string& text) {
     }
     return out;
 }
-
-std::string FoldName(const std::string& utf8) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const std::size_t start = at;
-        const std::uint32_t c = NextCodePoint(utf8, at);
-        if (at - start == 1 && c >= 0x80) {
-            out += utf8[start];  // a stray byte stays as it is
-        } else {
-            text::AppendUtf8(out, UpperCase(c));
-        }
-    }
-    return out;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
 
 bool IsAbsolutePath(const std::string& path) {
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return true;
@@ -159,7 +91,7 @@ std::string Describe(const RegistryValue* value) {
             return TypeName(value->type) + " \"" + Shown(ValueText(*value)) + "\"";
         case RegType::Dword:
             if (value->data.size() == 4) {
-                return "REG_DWORD 0x" + Hex(DwordNumber(*value), 1, "0123456789abcdef");
+                return "REG_DWORD 0x" + text::Hex(DwordNumber(*value), 1, text::HexCase::Lower);
             }
             break;
         default:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Names.h"
 #include "console/Arguments.h"
 #include "console/TolvaneCmd.h"
 #include "odbc/PeImage.h"
@@ -55,11 +56,9 @@ std::string KeyName(RegRoot root, const std::string& path);
 // Text as a plain line shows it: control characters written as \n, \t,
 // \x1B, so that a name can neither forge a line nor reach the terminal.
 std::string Shown(const std::string& text);
-// A name in the case the registry matches names in: ASCII, Latin-1, Latin
-// Extended-A, Greek, Cyrillic and full-width letters upper-cased, every
-// other character as it is (the dotless i stays apart from I).
-std::string FoldName(const std::string& utf8);
-bool SameName(const std::string& a, const std::string& b);
+// Names in the case the registry matches them in (base/Names.h).
+using text::FoldName;
+using text::SameName;
 // "C:\..." or "\\server\...": a path that names the same file from any folder.
 bool IsAbsolutePath(const std::string& path);
 

@@ -1,7 +1,7 @@
 #include "foundation/KWBaseClass.h"
 
-#include "framework/CommandLine.h"
-#include "framework/Text.h"
+#include "base/CommandLine.h"
+#include "base/Text.h"
 #include "platform/Services.h"
 #include "platform/System.h"
 

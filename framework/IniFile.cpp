@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace tolvane {
 

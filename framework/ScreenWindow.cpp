@@ -13,17 +13,6 @@ constexpr std::int32_t kSwMinimize = 6;
 constexpr std::int32_t kSwRestore = 9;
 }  // namespace
 
-std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
-    if (c == 0) return -1;
-    long long product = static_cast<long long>(a) * b;
-    bool negative = (product < 0) != (c < 0);
-    long long p = std::llabs(product);
-    long long d = std::llabs(static_cast<long long>(c));
-    long long q = (p + d / 2) / d;
-    if (q > INT32_MAX) return -1;
-    return static_cast<std::int32_t>(negative ? -q : q);
-}
-
 ScreenWindow::ScreenWindow(DialogWindow& dialog, WindowSystem& windows)
     : dialog_(dialog), windows_(windows) {}
 

@@ -5,15 +5,12 @@
 
 #include <cstdint>
 
+#include "base/MulDiv.h"
 #include "platform/Window.h"
 
 namespace tolvane {
 
 class WindowSystem;
-
-// a * b / c rounded to nearest, halves away from zero, as MulDiv does; -1
-// when c is 0 or the result does not fit.
-std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
 
 class ScreenWindow : public FrameworkWindow {
   public:

@@ -1,6 +1,6 @@
 #include "framework/SettingsManager.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/ProfileStore.h"
 #include "platform/Services.h"
 #include "platform/Window.h"

@@ -1,7 +1,7 @@
 #include "framework/WindowManager.h"
 
+#include "base/Text.h"
 #include "framework/ScreenWindow.h"
-#include "framework/Text.h"
 #include "platform/Services.h"
 
 namespace tolvane {

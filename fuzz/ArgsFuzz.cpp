@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "console/Arguments.h"
 #include "console/Commands.h"
 #include "console/TolvaneCmd.h"
-#include "framework/Text.h"
 #include "fuzz/FuzzCheck.h"
 #include "odbc/DriverValues.h"
 #include "platform/sim/SimPlatform.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "foundation/KWBaseClass.h"
-#include "framework/CommandLine.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/sim/SimPlatform.h"
 

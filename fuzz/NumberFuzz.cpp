@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/Hex.h"
 #include "framework/Text.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -42,20 +43,8 @@ std::string ViewMachine(std::uint16_t machine) { return machine == kMachineX64 ?
 std::string Bits(std::uint16_t machine) { return machine == kMachineX64 ? "64-bit" : "32-bit"; }
 
 std::string MachineLabel(std::uint16_t machine) {
-    switch (machine) {
-        case kMachineX86:
-            return "x86";
-        case kMachineX64:
-            return "x64";
-        case kMachineArm64:
-            return "ARM64";
-        default: {
-            static const char digits[] = "0123456789ABCDEF";
-            std::string label = "machine 0x";
-            for (int shift = 12; shift >= 0; shift -= 4) label += digits[(machine >> shift) & 0xF];
-            return label;
-        }
-    }
+    const char* name = machine::Name(machine);
+    return name != nullptr ? name : "machine 0x" + text::Hex(machine, 4);
 }
 
 // What a file that is not a DLL of the view's machine is.

@@ -94,7 +94,7 @@ struct ProgramFacts {
     bool dotnet = false;  // a CLR header
     bool ilOnly = false;  // COMIMAGE_FLAGS_ILONLY
     std::uint32_t clrFlags = 0;
-    // "x86", "x64", "ARM64", ".NET Any CPU", ".NET Any CPU, 32-bit preferred",
+    // "x86", "x64", "arm64", ".NET Any CPU", ".NET Any CPU, 32-bit preferred",
     // ".NET 32-bit required", ".NET x64", "other machine 0x...".
     std::string build;
     bool runs = false;               // it can run on this Windows

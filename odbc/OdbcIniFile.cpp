@@ -7,36 +7,6 @@ namespace tolvane {
 
 namespace {
 
-// The length of the UTF-8 sequence at `i`, or 0 when it is not one: no
-// overlong forms, no surrogates, nothing past U+10FFFF.
-std::size_t Utf8Sequence(const std::string& s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return n;
-}
-
 std::string Trim(const std::string& s) {
     const std::size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return std::string();
@@ -48,13 +18,18 @@ bool Fail(std::string& error, std::size_t line, const std::string& what) {
     return false;
 }
 
-bool Read(const std::string& bytes, std::vector<DataSourceTemplate>& sources, std::string& error) {
-    if (bytes.size() > kMaxTemplateSize) {
+bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std::string& error) {
+    if (file.size() > kMaxTemplateSize) {
         error = "the file is larger than " +
                 text::Decimal(static_cast<long long>(kMaxTemplateSize)) + " bytes";
         return false;
     }
-    std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::string bytes;
+    if (!text::FileTextToUtf8(file, bytes)) {
+        error = "UTF-16 text cut short or holding half a surrogate pair";
+        return false;
+    }
+    std::size_t start = 0;
     std::size_t number = 0;
     // Where the section that is being read ends up, and which Driver it has.
     bool driverSeen = false;
@@ -68,8 +43,11 @@ bool Read(const std::string& bytes, std::vector<DataSourceTemplate>& sources, st
         for (std::size_t i = 0; i < line.size();) {
             if (line[i] == '\0') return Fail(error, number, "a NUL byte");
             if (line[i] == '\r') return Fail(error, number, "a carriage return inside the line");
-            const std::size_t n = Utf8Sequence(line, i);
-            if (n == 0) return Fail(error, number, "bytes that are not UTF-8 text");
+            char32_t cp = 0;
+            std::size_t n = 0;
+            if (!text::DecodeUtf8(line, i, cp, n)) {
+                return Fail(error, number, "bytes that are not UTF-8 text");
+            }
             i += n;
         }
         line = Trim(line);

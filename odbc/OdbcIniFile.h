@@ -25,7 +25,8 @@ inline constexpr std::size_t kMaxTemplateSize = 1 << 20;
 
 // Reads a template. Lines end in LF or CR LF; spaces and tabs around a line,
 // a name and a value are dropped; a line starting with ";" or "#" is a
-// comment; one byte-order mark at the start is passed over. False, with
+// comment. The text is UTF-8, or UTF-16 (little or big endian) after its
+// byte-order mark; a UTF-8 byte-order mark is passed over. False, with
 // "line N: what is wrong" in `error`, for text that is not UTF-8, a NUL or a
 // lone carriage return, a line that is neither a section, a comment nor
 // KEY = VALUE, a value before the first section, a name that the data

@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "base/Hex.h"
+#include "base/Text.h"
 #include "platform/FileSystem.h"
 
 namespace tolvane {
@@ -59,16 +61,8 @@ PeImage ReadPeImage(FileSystem& files, const std::string& path, RegView view) {
 }
 
 const char* MachineName(std::uint16_t machine) {
-    switch (machine) {
-        case kMachineX86:
-            return "x86";
-        case kMachineX64:
-            return "x64";
-        case kMachineArm64:
-            return "arm64";
-        default:
-            return "other";
-    }
+    const char* name = machine::Name(machine);
+    return name != nullptr ? name : "other";
 }
 
 }  // namespace tolvane
@@ -97,15 +91,7 @@ std::uint64_t Qword(const std::uint8_t* b) {
     return static_cast<std::uint64_t>(Dword(b)) | (static_cast<std::uint64_t>(Dword(b + 4)) << 32);
 }
 
-std::string Hex(std::uint64_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    do {
-        out.insert(out.begin(), digits[n & 0xF]);
-        n >>= 4;
-    } while (n != 0);
-    return "0x" + out;
-}
+std::string Hex(std::uint64_t n) { return "0x" + text::Hex(n); }
 
 // The file as a run of chunks, read on demand and kept.
 class FileWindow {
@@ -431,21 +417,7 @@ std::string Utf16(const std::vector<std::uint8_t>& b, std::size_t at, std::size_
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;  // half a pair
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        text::AppendUtf8(out, c);
     }
     return out;
 }

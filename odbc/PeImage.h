@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Machine.h"
 #include "platform/Registry.h"
 
 namespace tolvane {
@@ -20,9 +21,9 @@ namespace tolvane {
 class FileSystem;
 
 // The machine numbers of the PE file header that the programs name.
-inline constexpr std::uint16_t kMachineX86 = 0x014C;
-inline constexpr std::uint16_t kMachineX64 = 0x8664;
-inline constexpr std::uint16_t kMachineArm64 = 0xAA64;
+inline constexpr std::uint16_t kMachineX86 = machine::kX86;
+inline constexpr std::uint16_t kMachineX64 = machine::kX64;
+inline constexpr std::uint16_t kMachineArm64 = machine::kArm64;
 
 struct PeImage {
     bool readable = false;      // the file could be opened and read

@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #include "platform/sim/SimDialogWindow.h"
 
-#include "framework/ScreenWindow.h"
-#include "framework/Text.h"
+#include "base/MulDiv.h"
+#include "base/Text.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimWindowSystem.h"
 

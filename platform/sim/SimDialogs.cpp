@@ -1,6 +1,6 @@
 #include "platform/sim/SimDialogs.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/SimLog.h"
 

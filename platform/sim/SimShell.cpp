@@ -1,6 +1,6 @@
 #include "platform/sim/SimShell.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSystem.h"
 

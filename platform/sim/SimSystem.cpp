@@ -1,6 +1,6 @@
 #include "platform/sim/SimSystem.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/sim/SimLog.h"
 
 namespace tolvane::sim {
@@ -49,17 +49,7 @@ std::string SimSystem::AnsiToUtf8(const std::string& text) {
     std::string out;
     for (char c : text) {
         std::uint32_t b = static_cast<unsigned char>(c);
-        std::uint32_t cp = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        text::AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
     }
     return out;
 }
@@ -69,8 +59,9 @@ std::string SimSystem::Utf8ToAnsi(const std::string& text) {
     // other character becomes '?', the code page's default character.
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = 0;
+        std::size_t length = 0;
+        text::DecodeUtf8(text, i, cp, length);
         const std::string one = text.substr(i, length);
         i += length;
         char found = '?';

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/sim/SimLog.h"
 
 namespace tolvane::sim {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/CommandLine.h"
+#include "base/Text.h"
 #include "console/TolvaneCmd.h"
-#include "framework/CommandLine.h"
-#include "framework/Text.h"
 #include "platform/Services.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Registry.h"

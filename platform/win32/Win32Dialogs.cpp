@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Win32DialogWindow.h"
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Win32System.h"
 
@@ -92,13 +92,17 @@ bool Win32FileSystem::Wide(const std::string& text, std::wstring& wide) const {
     wide.clear();
     const std::string cut = text.substr(0, text.find('\0'));
     if (cut.empty()) return true;
-    const UINT page = encoding_ == TextEncoding::Utf8 ? CP_UTF8 : CP_ACP;
-    const DWORD flags = encoding_ == TextEncoding::Utf8 ? MB_ERR_INVALID_CHARS : 0;
+    if (encoding_ == TextEncoding::Utf8) {
+        std::u16string utf16;
+        if (!text::Utf8ToUtf16Strict(cut, utf16)) return false;
+        wide.assign(utf16.begin(), utf16.end());
+        return true;
+    }
     const int length = static_cast<int>(cut.size());
-    const int size = ::MultiByteToWideChar(page, flags, cut.data(), length, nullptr, 0);
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, cut.data(), length, nullptr, 0);
     if (size <= 0) return false;
     wide.resize(static_cast<std::size_t>(size));
-    return ::MultiByteToWideChar(page, flags, cut.data(), length, &wide[0], size) == size;
+    return ::MultiByteToWideChar(CP_ACP, 0, cut.data(), length, &wide[0], size) == size;
 }
 
 std::string Win32FileSystem::Narrow(const std::wstring& wide) const {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Win32System.h"
 
@@ -52,13 +52,10 @@ bool Wide(const std::string& utf8, std::wstring& wide) {
     wide.clear();
     if (utf8.empty()) return true;
     if (utf8.find('\0') != std::string::npos) return false;
-    const int length = static_cast<int>(utf8.size());
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-    if (size <= 0) return false;
-    wide.resize(static_cast<std::size_t>(size));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, &wide[0],
-                                 size) == size;
+    std::u16string utf16;
+    if (!text::Utf8ToUtf16Strict(utf8, utf16)) return false;
+    wide.assign(utf16.begin(), utf16.end());
+    return true;
 }
 
 // A name the registry gave back, as UTF-8.

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Library.h"
 
 namespace tolvane::win32 {
@@ -25,14 +25,10 @@ HWND ToWindow(Handle h) { return reinterpret_cast<HWND>(static_cast<std::intptr_
 // UTF-8 as UTF-16; false when it is not well formed.
 bool Utf8ToWide(const std::string& utf8, std::wstring& wide) {
     wide.clear();
-    if (utf8.empty()) return true;
-    const int length = static_cast<int>(utf8.size());
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-    if (size <= 0) return false;
-    wide.resize(static_cast<std::size_t>(size));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, &wide[0],
-                                 size) == size;
+    std::u16string utf16;
+    if (!text::Utf8ToUtf16Strict(utf8, utf16)) return false;
+    wide.assign(utf16.begin(), utf16.end());
+    return true;
 }
 
 std::string WideToUtf8(const std::wstring& wide) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CommandLine.h"
-#include "framework/Text.h"
+#include "base/CommandLine.h"
+#include "base/Text.h"
 #include "tests/e2e/TolvaneSession.h"
 #include "tests/foundation/DebugListener.h"
 

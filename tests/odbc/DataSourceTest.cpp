@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "odbc/DataSourceValues.h"
 #include "odbc/OdbcIniFile.h"
 
@@ -128,15 +129,26 @@ TEST(OdbcIniTemplate, ReadsWhatUnixOdbcReads) {
         "[Stock]\n"
         "driver = Other Driver\n"
         "Caf\xC3\xA9 = \xE2\x82\xAC";  // no line end at the end
-    std::vector<DataSourceTemplate> sources;
-    std::string error;
-    ASSERT_TRUE(ReadTemplate(file, sources, error)) << error;
     const std::vector<DataSourceTemplate> expected = {
         {"Sales", "TopSpeed ODBC Driver",
          Attributes{{"Description", "Sales data, 2024"}, {"Connect", "a=b;c=d"}, {"Empty", ""}}},
         {"Stock", "Other Driver", Attributes{{"Caf\xC3\xA9", "\xE2\x82\xAC"}}},
     };
-    EXPECT_EQ(sources, expected);
+    // The same text in UTF-16 after its byte-order mark, as Windows
+    // PowerShell 5.1's ">" writes it (little endian), and big endian.
+    const std::u16string units = text::Utf8ToUtf16(file.substr(3));
+    std::string little = "\xFF\xFE";
+    std::string big = "\xFE\xFF";
+    for (char16_t u : units) {
+        little += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        big += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+    }
+    for (const std::string& bytes : {file, little, big}) {
+        std::vector<DataSourceTemplate> sources;
+        std::string error;
+        ASSERT_TRUE(ReadTemplate(bytes, sources, error)) << error;
+        EXPECT_EQ(sources, expected);
+    }
 }
 
 TEST(OdbcIniTemplate, RefusesWhatItCannotReadWithTheLineAndTheReason) {

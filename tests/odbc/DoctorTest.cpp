@@ -465,7 +465,7 @@ TEST(Doctor, MessagesNameWhatToInstall) {
     Doctor again(m.files, m.registry, m.system);
     d = again.Diagnose(kDriver, "", RegView::Bits32);
     ASSERT_EQ(Lines(d.problems)[0], "dependency-not-x86: c4otSDX.dll -> helper.dll");
-    EXPECT_NE(d.problems[0].message.find("is built for ARM64, not an x86 DLL"), std::string::npos)
+    EXPECT_NE(d.problems[0].message.find("is built for arm64, not an x86 DLL"), std::string::npos)
         << d.problems[0].message;
     EXPECT_EQ(d.problems[0].loadError, 193);
 }
@@ -581,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"x86", Program(kMachineX86, false, false, 0), true, "x86", 32},
         ProgramCase{"x64", Program(kMachineX64, true, false, 0), true, "x64", 64},
         ProgramCase{"x64 on 32-bit Windows", Program(kMachineX64, true, false, 0), false, "x64", 0},
-        ProgramCase{"ARM64", Program(kMachineArm64, true, false, 0), true, "ARM64", 0},
+        ProgramCase{"ARM64", Program(kMachineArm64, true, false, 0), true, "arm64", 0},
         ProgramCase{"Any CPU", Program(kMachineX86, false, true, kIl), true, ".NET Any CPU", 64},
         ProgramCase{"Any CPU on 32-bit Windows", Program(kMachineX86, false, true, kIl), false,
                     ".NET Any CPU", 32},

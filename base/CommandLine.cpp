@@ -1,8 +1,8 @@
-#include "framework/CommandLine.h"
+#include "base/CommandLine.h"
 
 #include <cstddef>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace tolvane::commandline {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace tolvane::text {
 namespace {

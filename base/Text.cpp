@@ -1,4 +1,4 @@
-#include "framework/Text.h"
+#include "base/Text.h"
 
 #include <cstdlib>
 
@@ -67,44 +67,50 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// The character that starts at `at`, and the bytes it takes; a malformed
-// sequence gives U+FFFD for its first byte alone.
-char32_t DecodeUtf8(const std::string& s, std::size_t at, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    length = 1;
-    if (lead < 0x80) return lead;
-    std::size_t extra = 0;
+// The character at `at`, or U+FFFD for a byte that starts no character.
+char32_t CharacterAt(const std::string& s, std::size_t at, std::size_t& length) {
     char32_t cp = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        cp = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        cp = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        cp = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return kReplacement;
-    }
-    if (at + extra >= s.size()) return kReplacement;
-    for (std::size_t i = 1; i <= extra; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return kReplacement;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return kReplacement;
-    length = extra + 1;
-    return cp;
+    return DecodeUtf8(s, at, cp, length) ? cp : kReplacement;
 }
 
 }  // namespace
+
+bool DecodeUtf8(const std::string& s, std::size_t at, char32_t& cp, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    length = 1;
+    cp = lead;
+    if (lead < 0x80) return true;
+    std::size_t extra = 0;
+    char32_t value = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        value = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        value = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        value = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return false;
+    }
+    if (at + extra >= s.size()) return false;
+    for (std::size_t i = 1; i <= extra; ++i) {
+        const unsigned char next = byte(at + i);
+        if ((next & 0xC0) != 0x80) return false;
+        value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return false;
+    length = extra + 1;
+    cp = value;
+    return true;
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -129,7 +135,7 @@ std::u16string Utf8ToUtf16(const std::string& utf8) {
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t length = 0;
-        const char32_t cp = DecodeUtf8(utf8, at, length);
+        const char32_t cp = CharacterAt(utf8, at, length);
         at += length;
         if (cp < 0x10000) {
             out += static_cast<char16_t>(cp);
@@ -139,6 +145,13 @@ std::u16string Utf8ToUtf16(const std::string& utf8) {
         }
     }
     return out;
+}
+
+bool Utf8ToUtf16Strict(const std::string& utf8, std::u16string& utf16) {
+    utf16.clear();
+    if (!IsUtf8(utf8)) return false;
+    utf16 = Utf8ToUtf16(utf8);
+    return true;
 }
 
 std::string Utf16ToUtf8(const std::u16string& utf16) {
@@ -163,9 +176,8 @@ std::string Utf16ToUtf8(const std::u16string& utf16) {
 bool IsUtf8(const std::string& s) {
     for (std::size_t at = 0; at < s.size();) {
         std::size_t length = 0;
-        // A malformed sequence decodes to U+FFFD from one byte; the
-        // character itself takes three.
-        if (DecodeUtf8(s, at, length) == kReplacement && length == 1) return false;
+        char32_t cp = 0;
+        if (!DecodeUtf8(s, at, cp, length)) return false;
         at += length;
     }
     return true;
@@ -175,7 +187,7 @@ std::size_t Utf16Length(const std::string& utf8) {
     std::size_t units = 0;
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t length = 0;
-        units += DecodeUtf8(utf8, at, length) >= 0x10000 ? 2 : 1;
+        units += CharacterAt(utf8, at, length) >= 0x10000 ? 2 : 1;
         at += length;
     }
     return units;
@@ -186,12 +198,41 @@ std::string CutUtf16(const std::string& utf8, std::size_t units) {
     std::size_t at = 0;
     while (at < utf8.size()) {
         std::size_t length = 0;
-        const std::size_t take = DecodeUtf8(utf8, at, length) >= 0x10000 ? 2 : 1;
+        const std::size_t take = CharacterAt(utf8, at, length) >= 0x10000 ? 2 : 1;
         if (used + take > units) break;
         used += take;
         at += length;
     }
     return utf8.substr(0, at);
+}
+
+bool FileTextToUtf8(const std::string& bytes, std::string& utf8) {
+    const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
+    const bool big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+    if (!little && !big) {
+        utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+        return true;
+    }
+    if (bytes.size() % 2 != 0) return false;
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t at = 2; at < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        units += static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second);
+    }
+    for (std::size_t at = 0; at < units.size(); ++at) {
+        const char16_t unit = units[at];
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (at + 1 >= units.size() || units[at + 1] < 0xDC00 || units[at + 1] > 0xDFFF) {
+                return false;
+            }
+            ++at;
+        }
+    }
+    utf8 = Utf16ToUtf8(units);
+    return true;
 }
 
 }  // namespace tolvane::text
