@@ -29,30 +29,27 @@ struct Arguments {
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
     bool view64 = false;                // remove --view 64
+
+    // --help: the command whose help is asked for ("install", "dsn add",
+    // "dsn"), or empty for the program's help.
+    std::string helpTopic;
 };
 
-// Reads the arguments after the program's name. False, with the reason in
-// `error`, for a missing or unknown command, an unknown or repeated option,
-// an option without its value or one the command does not take, and an
-// install without --dll. --help, /? and --version win over everything else.
+// Reads the arguments after the program's name, through one table of every
+// command (dsn's included) and the options each takes, in any order. The
+// argument after an option that takes a value is that value, whatever it
+// reads like. False, with the reason in `error`, for a missing or unknown
+// command, an unknown or repeated option, an option without its value or one
+// the command does not take, and a command without the option it needs
+// (install --dll; dsn add, remove and move --name) or its FILE (dsn import).
+// --help, /? and --version win over everything else; --version takes --json.
 bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std::string& error);
 
-// Data sources and remove --view 64: whether the line is one of theirs (its
-// command word is dsn, or it is remove with --view), and their parser, with
-// ParseArguments' rules. A dsn command is followed by its own word; list
-// takes --json; add --name, --driver, --set (repeatable), --user,
-// --dry-run and --json; remove --name, --user, --dry-run and --json; move
-// --name, --dry-run and --json; export --name (repeatable) and --user;
-// import a FILE, --user, --dry-run and --json. remove --view 64 takes
-// --name, --dry-run and --json. add, remove and move need --name.
-bool IsDataSourceLine(const std::vector<std::string>& args);
-bool ParseDataSourceArguments(const std::vector<std::string>& args, Arguments& parsed,
-                              std::string& error);
-// The data source commands' lines of the help text.
-std::string DataSourceHelpText();
-
-// The one-line synopsis shown after a usage error, and the full help text.
+// The one-line synopsis shown after a usage error, the program's help, and
+// one command's help: its usage and its options ("install", "dsn add",
+// "dsn"; the program's help for any other topic).
 extern const char kUsageLine[];
 std::string HelpText();
+std::string CommandHelpText(const std::string& topic);
 
 }  // namespace tolvane::console

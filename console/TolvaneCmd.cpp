@@ -3,6 +3,7 @@
 #include "TolvaneVersion.h"
 #include "console/Commands.h"
 #include "console/DataSources.h"
+#include "console/Json.h"
 #include "platform/Services.h"
 
 namespace tolvane::console {
@@ -31,11 +32,17 @@ int RunCommand(const std::vector<std::string>& args, Output& output) {
         return kBadInput;
     }
     if (parsed.command == Command::Help) {
-        output.out += HelpText();
+        output.out += parsed.helpTopic.empty() ? HelpText() : CommandHelpText(parsed.helpTopic);
         return kDone;
     }
     if (parsed.command == Command::Version) {
-        output.out += "TolvaneCmd " TOLVANE_VERSION "\n";
+        if (parsed.json) {
+            const json document = {{"command", "version"}, {"version", TOLVANE_VERSION}};
+            output.out += document.dump(2) + "\n";
+            output.json = true;
+        } else {
+            output.out += "TolvaneCmd " TOLVANE_VERSION "\n";
+        }
         return kDone;
     }
 

@@ -97,6 +97,92 @@ INSTANTIATE_TEST_SUITE_P(
         Good({"lst", "--version"}, Command::Version),
         Good({"--version", "--help"}, Command::Help)));
 
+// The command lines the README shows, every option given, each value a
+// command word or an option's word where the command allows it.
+const std::vector<std::vector<std::string>> kReadmeLines = {
+    {"install", "--dll", "check", "--name", "dsn", "--dry-run", "--json"},
+    {"install", "--dll", "C:\\TopSpeed\\c4otSDX.dll"},
+    {"remove", "--name", "install", "--force", "--dry-run", "--json"},
+    {"list", "--json"},
+    {"check", "--name", "list", "--for", "dsn", "--dsn", "check", "--json"},
+    {"remove", "--view", "64", "--name", "dsn", "--force", "--dry-run", "--json"},
+    {"dsn", "list", "--json"},
+    {"dsn", "add", "--name", "remove", "--driver", "dsn", "--set", "A=B", "--set", "C=", "--user",
+     "--dry-run", "--json"},
+    {"dsn", "remove", "--name", "add", "--user", "--dry-run", "--json"},
+    {"dsn", "move", "--name", "export", "--dry-run", "--json"},
+    {"dsn", "export", "--name", "import", "--name", "--user", "--user"},
+    {"dsn", "import", "list", "--user", "--dry-run", "--json"},
+};
+
+// What a parse gives, as one comparable text.
+std::string Summary(const Arguments& a) {
+    std::string s = std::to_string(static_cast<int>(a.command)) + "/" +
+                    std::to_string(static_cast<int>(a.dsn)) + "/" + a.name + "/" + a.dll + "/" +
+                    a.program + "/" + a.source + "/" + a.driver + "/" + a.file + "/";
+    for (const std::string& n : a.names) s += n + ",";
+    for (const std::string& v : a.settings) s += v + ",";
+    return s + std::to_string(a.json) + std::to_string(a.dryRun) + std::to_string(a.force) +
+           std::to_string(a.user) + std::to_string(a.view64);
+}
+
+TEST(OptionOrder, EveryReadmeLineParsesTheSameInAnyOrder) {
+    for (const std::vector<std::string>& line : kReadmeLines) {
+        // The command's words, and each option with its value.
+        const std::size_t words = line[0] == "dsn" ? (line[1] == "import" ? 3 : 2) : 1;
+        const std::vector<std::string> command(line.begin(), line.begin() + words);
+        std::vector<std::vector<std::string>> options;
+        for (std::size_t i = words; i < line.size(); ++i) {
+            const bool value = line[i] != "--json" && line[i] != "--dry-run" &&
+                               line[i] != "--force" && line[i] != "--user";
+            options.push_back({line[i]});
+            if (value) options.back().push_back(line[++i]);
+        }
+        Arguments first;
+        std::string error;
+        ASSERT_TRUE(ParseArguments(line, first, error)) << line[0] << ": " << error;
+        // The options reversed and placed before, between and after the
+        // command's words.
+        for (std::size_t at = 0; at <= words; ++at) {
+            for (bool reversed : {false, true}) {
+                std::vector<std::string> args(command.begin(), command.begin() + at);
+                for (std::size_t k = 0; k < options.size(); ++k) {
+                    const auto& o = options[reversed ? options.size() - 1 - k : k];
+                    args.insert(args.end(), o.begin(), o.end());
+                }
+                args.insert(args.end(), command.begin() + at, command.end());
+                Arguments again;
+                std::string why;
+                ASSERT_TRUE(ParseArguments(args, again, why)) << why;
+                // Repeated options keep their order only when not reversed.
+                if (!reversed) {
+                    EXPECT_EQ(Summary(again), Summary(first)) << why;
+                }
+                EXPECT_EQ(again.command, first.command);
+                EXPECT_EQ(again.dsn, first.dsn);
+            }
+        }
+    }
+}
+
+TEST(OptionOrder, AValueThatIsACommandWordIsAValue) {
+    Arguments parsed;
+    std::string error;
+    ASSERT_TRUE(ParseArguments({"--dsn", "dsn", "check"}, parsed, error)) << error;
+    EXPECT_EQ(parsed.command, Command::Check);
+    EXPECT_EQ(parsed.source, "dsn");
+    ASSERT_TRUE(ParseArguments({"--for", "dsn", "check"}, parsed, error)) << error;
+    EXPECT_EQ(parsed.command, Command::Check);
+    EXPECT_EQ(parsed.program, "dsn");
+    ASSERT_TRUE(
+        ParseArguments({"--name", "--view", "--driver", "remove", "dsn", "add"}, parsed, error))
+        << error;
+    EXPECT_EQ(parsed.dsn, DsnCommand::Add);
+    EXPECT_EQ(parsed.name, "--view");
+    EXPECT_EQ(parsed.driver, "remove");
+    EXPECT_FALSE(parsed.view64);
+}
+
 class RunUsage : public testing::ConsoleFixture {};
 
 TEST(CheckArguments, ForAndDsnTakeTheirValuesBesideNameAndJson) {
@@ -131,6 +217,40 @@ TEST_F(RunUsage, HelpAndVersionGoToStdout) {
     EXPECT_EQ(Run({"--version"}), 0);
     EXPECT_EQ(out, "TolvaneCmd " TOLVANE_VERSION "\n");
     EXPECT_EQ(err, "");
+}
+
+TEST_F(RunUsage, VersionWithJsonIsADocument) {
+    EXPECT_EQ(Run({"--json", "--version"}), 0);
+    EXPECT_EQ(out, "{\n  \"command\": \"version\",\n  \"version\": \"" TOLVANE_VERSION "\"\n}\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(RunUsage, ACommandsHelpIsItsUsageAndOptions) {
+    struct HelpCase {
+        std::vector<std::string> args;
+        const char* usage;   // the first line
+        const char* option;  // one of its options' lines
+    };
+    const HelpCase cases[] = {
+        {{"install", "--help"}, "Usage: TolvaneCmd install --dll PATH", "  --dll PATH "},
+        {{"/?", "remove", "--view", "64"},
+         "Usage: TolvaneCmd remove [--name NAME]",
+         "  --view 64 "},
+        {{"check", "--dsn", "install", "--help"}, "Usage: TolvaneCmd check", "  --for PROGRAM "},
+        {{"dsn", "add", "--help"}, "Usage: TolvaneCmd dsn add --name DSN", "  --set KEY=VALUE "},
+        {{"--help", "dsn", "import"}, "Usage: TolvaneCmd dsn import FILE", "UTF-16"},
+        {{"dsn", "--help"}, "Usage:\n  TolvaneCmd dsn list", "  TolvaneCmd dsn move"},
+    };
+    for (const HelpCase& c : cases) {
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(out.compare(0, std::string(c.usage).size(), c.usage), 0) << out;
+        EXPECT_NE(out.find(c.option), std::string::npos) << out;
+        EXPECT_EQ(out.find("TolvaneCmd list"), std::string::npos) << out;  // not the program's
+        EXPECT_EQ(err, "");
+    }
+    // A line without a known command gets the program's help.
+    EXPECT_EQ(Run({"lst", "--help"}), 0);
+    EXPECT_EQ(out, HelpText());
 }
 
 }  // namespace

@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         Bad({"dsn", "import"}, "dsn import needs a FILE"),
         Bad({"dsn", "import", "a.ini", "b.ini"}, "unexpected argument \"b.ini\""),
         Bad({"dsn", "list", "--view", "64"}, "dsn list does not take --view"),
-        Bad({"dsn", "add", "--name", "A", "--dll", "x"}, "unknown option \"--dll\""),
+        Bad({"dsn", "add", "--name", "A", "--dll", "x"}, "dsn add does not take --dll"),
         Bad({"remove", "--view", "32"},
             "--view takes 64 only: remove without it works in the 32-bit view"),
         Bad({"remove", "--view", "64", "--user"}, "remove --view 64 does not take --user"),
         Bad({"remove", "--view"}, "--view needs a value")));
 
-TEST(DataSourceArguments, TheOtherCommandsKeepTheirOwnParser) {
+TEST(DataSourceArguments, OneTableForEveryCommand) {
     Arguments parsed;
     std::string error;
     ASSERT_TRUE(ParseArguments({"remove", "--name", "--view"}, parsed, error)) << error;
@@ -137,7 +137,9 @@ TEST(DataSourceArguments, TheOtherCommandsKeepTheirOwnParser) {
     EXPECT_EQ(parsed.name, "--view");
     EXPECT_FALSE(parsed.view64);
     EXPECT_FALSE(ParseArguments({"list", "--user"}, parsed, error));
-    EXPECT_EQ(error, "unknown option \"--user\"");
+    EXPECT_EQ(error, "list does not take --user");
+    EXPECT_FALSE(ParseArguments({"list", "--bogus"}, parsed, error));
+    EXPECT_EQ(error, "unknown option \"--bogus\"");
 }
 
 }  // namespace
