@@ -17,7 +17,7 @@ class MainController : public WindowManager {
                    FileLookup& lookup);
 
     Level PrepareWindow() override;
-    Level HandleAccepted(int control) override;
+    Level HandleAccepted(int accepted) override;
     Level FinishWindow() override;
 
   private:

@@ -26,5 +26,6 @@ set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 # the run-time stand-ins that leave the exception machinery out.
 add_library(tolvane_product INTERFACE)
 target_sources(tolvane_product INTERFACE ${CMAKE_SOURCE_DIR}/platform/win32/NoExceptions.cpp)
+target_link_libraries(tolvane_product INTERFACE tolvane_base)
 target_link_options(tolvane_product INTERFACE -Wl,--gc-sections -Wl,--no-insert-timestamp
                     $<$<CONFIG:Release>:-s>)

@@ -836,7 +836,7 @@ int ReadFile(Context& c, const std::string& file, std::string& bytes) {
     const std::string path = c.files.FullPath(file);
     std::vector<std::uint8_t> chunk;
     while (bytes.size() <= kMaxTemplateSize) {
-        const std::size_t want = 64 * 1024;
+        const std::size_t want = std::size_t{64} * 1024;
         std::int32_t status = c.files.ReadBytes(path, RegView::Native, bytes.size(), want, chunk);
         if (status != 0) return Bad(c, "cannot read " + Shown(path) + ": " + StatusText(status));
         bytes.append(chunk.begin(), chunk.end());

@@ -20,8 +20,9 @@ struct Output {
 // Runs one command line (the arguments after the program's name) against the
 // installed services, and returns the exit code: 0 done or healthy, 1 `check`
 // found what install repairs, 2 bad usage or bad input, 3 the system
-// refused, 4 `check` found what needs an administrator. Every line of both
-// outputs ends in CR LF.
+// refused, 4 `check` found what needs an administrator. A fault inside the
+// program never returns here: it ends the program with 5 (base/Fault.h).
+// Every line of both outputs ends in CR LF.
 int Run(const std::vector<std::string>& args, Output& output);
 
 }  // namespace tolvane::console

@@ -170,7 +170,7 @@ class Doctor {
         std::string path;  // kFound: where
         std::string file;  // the name searched for, ".dll" added when it has no extension
     };
-    const Place& PlaceOf(RegView view);
+    const Place& PlaceOf(RegView requested);
     Resolved Resolve(const std::string& name, const std::string& ownFolder, const Place& place);
     FileFacts Inspect(const std::string& path, RegView view);
     bool Usable(const std::string& path, const Place& place);

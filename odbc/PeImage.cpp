@@ -72,7 +72,7 @@ namespace tolvane {
 namespace {
 
 // The file is read in aligned chunks of this size, each at most once.
-constexpr std::uint64_t kChunk = 64 * 1024;
+constexpr std::uint64_t kChunk = std::uint64_t{64} * 1024;
 constexpr std::size_t kOptionalHeaderMax = 240;  // PE32+ with 16 data directories
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kImportDescriptorSize = 20;

@@ -35,7 +35,7 @@ class SimSystem : public System {
     void UnlockWriters() override;
     void DebugString(const std::string& text) override;
     Lookup SpecialFolderPath(Handle owner, std::int32_t csidl, std::string& path) override;
-    Lookup IsWow64(bool& wow64) override;
+    Lookup IsWow64(bool& result) override;
 
     // Facts.
     std::string moduleFileName = "C:\\Program Files\\Tolvane\\Tolvane.exe";

@@ -1,46 +1,60 @@
 // Linked into each program, which is built without exceptions. The standard
 // library's throw helpers and its verbose terminate handler would otherwise
 // bring in the exception run-time, the unwinder and the name demangler; these
-// end the program at once instead, as an uncaught exception would.
-#include <cstdarg>
+// end the program at once instead, as a fault inside it: exit code 5 and one
+// line on standard error, after the registered cleanups have run.
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "base/Fault.h"
+
+using tolvane::fault::Fail;
+
 namespace std {
 
-void __throw_bad_exception() { abort(); }
-void __throw_bad_alloc() { abort(); }
-void __throw_bad_array_new_length() { abort(); }
-void __throw_bad_cast() { abort(); }
-void __throw_bad_typeid() { abort(); }
-void __throw_logic_error(const char*) { abort(); }
-void __throw_domain_error(const char*) { abort(); }
-void __throw_invalid_argument(const char*) { abort(); }
-void __throw_length_error(const char*) { abort(); }
-void __throw_out_of_range(const char*) { abort(); }
-void __throw_out_of_range_fmt(const char*, ...) { abort(); }
-void __throw_runtime_error(const char*) { abort(); }
-void __throw_range_error(const char*) { abort(); }
-void __throw_overflow_error(const char*) { abort(); }
-void __throw_underflow_error(const char*) { abort(); }
-void __throw_system_error(int) { abort(); }
-void __throw_bad_function_call() { abort(); }
+void __throw_bad_exception() { Fail("bad_exception"); }
+void __throw_bad_alloc() { Fail("out of memory"); }
+void __throw_bad_array_new_length() { Fail("bad_array_new_length"); }
+void __throw_bad_cast() { Fail("bad_cast"); }
+void __throw_bad_typeid() { Fail("bad_typeid"); }
+void __throw_logic_error(const char* what) { Fail(what); }
+void __throw_domain_error(const char* what) { Fail(what); }
+void __throw_invalid_argument(const char* what) { Fail(what); }
+void __throw_length_error(const char* what) { Fail(what); }
+void __throw_out_of_range(const char* what) { Fail(what); }
+// The message up to its first argument: "basic_string::at: __n".
+void __throw_out_of_range_fmt(const char* format, ...) {
+    static char what[128];
+    std::size_t n = 0;
+    while (n + 1 < sizeof what && format[n] != '\0' && format[n] != '%' &&
+           !(format[n] == ' ' && format[n + 1] == '(')) {
+        what[n] = format[n];
+        ++n;
+    }
+    what[n] = '\0';
+    Fail(what);
+}
+void __throw_runtime_error(const char* what) { Fail(what); }
+void __throw_range_error(const char* what) { Fail(what); }
+void __throw_overflow_error(const char* what) { Fail(what); }
+void __throw_underflow_error(const char* what) { Fail(what); }
+void __throw_system_error(int) { Fail("system_error"); }
+void __throw_bad_function_call() { Fail("bad_function_call"); }
 
 }  // namespace std
 
 namespace __gnu_cxx {
 
-void __verbose_terminate_handler() { std::abort(); }
+void __verbose_terminate_handler() { Fail("terminate called"); }
 
 }  // namespace __gnu_cxx
 
-// Allocation that fails ends the program too, with no bad_alloc to throw.
+// Allocation that fails is a fault too, with no bad_alloc to throw.
 void* operator new(std::size_t size) {
     void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) std::abort();
+    if (p == nullptr) Fail("out of memory");
     return p;
 }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -57,22 +71,4 @@ template class std::basic_string<wchar_t>;
 // known by its address alone.
 bool std::_Sp_make_shared_tag::_S_eq(const std::type_info& type) noexcept {
     return &type == &_S_ti();
-}
-
-// snprintf, which the JSON writer calls for a "\\u00XX" escape: mingw's C99
-// formatter behind it weighs 20 KB with its floating-point conversion, while
-// the system's own formatter does integers and text the same. This keeps
-// snprintf's promises: the text always ends in a zero within `size`, and the
-// result is the length the whole text needs.
-extern "C" int __cdecl __mingw_vsnprintf(char* buffer, std::size_t size, const char* format,
-                                         va_list args) {
-    va_list again;
-    va_copy(again, args);
-    const int needed = _vscprintf(format, again);
-    va_end(again);
-    if (size > 0) {
-        const int written = _vsnprintf(buffer, size - 1, format, args);
-        buffer[written < 0 ? size - 1 : static_cast<std::size_t>(written)] = '\0';
-    }
-    return needed;
 }

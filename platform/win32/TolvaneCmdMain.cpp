@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/CommandLine.h"
+#include "base/Fault.h"
 #include "base/Text.h"
 #include "console/TolvaneCmd.h"
 #include "platform/Services.h"
@@ -74,6 +75,10 @@ int main() {
     // No system box for a missing drive, a bad image or a crash: the program
     // runs unattended in scripts and in service sessions.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // A fault inside the program ends it with exit code 5 and one line on
+    // standard error, never with abort's 3, the code of a refusal.
+    tolvane::fault::SetProgram("TolvaneCmd");
+    tolvane::fault::CatchAbort();
 
     // Only what the commands use: no dialogs, no settings file. Text is
     // UTF-8 inside, paths included.
@@ -90,8 +95,6 @@ int main() {
     // no wildcard expansion.
     const std::vector<std::string> args = tolvane::commandline::Split(CommandLineUtf8());
     tolvane::console::Output output;
-    // Built without exceptions: running out of memory ends the program
-    // (msvcrt's abort exits with 3, the code of a refusal by the system).
     const int code = tolvane::console::Run(args, output);
     Write(STD_OUTPUT_HANDLE, output.out, output.json, system);
     Write(STD_ERROR_HANDLE, output.err, false, system);

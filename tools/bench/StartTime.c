@@ -3,10 +3,9 @@
 // from CreateProcess to the first visible top-level window of the new
 // process. Each program is ended before the next starts.
 //   StartTime RUNS PROGRAM.exe...
-#include <windows.h>
-
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 struct Search {
     DWORD process;
