@@ -13,7 +13,6 @@ target_include_directories(tolvane_json SYSTEM INTERFACE "${json_include}")
 # The library's throws are faults inside the program: with exceptions off
 # (the programs are built without them) it reports through base/Fault.h,
 # which ends the program with exit code 5 and its message.
-target_compile_definitions(tolvane_json INTERFACE JSON_NOEXCEPTION
-    "JSON_THROW_USER(exception)=::tolvane::fault::Fail((exception).what())")
-target_compile_options(tolvane_json INTERFACE -include ${CMAKE_SOURCE_DIR}/base/Fault.h)
+target_compile_definitions(tolvane_json INTERFACE JSON_NOEXCEPTION)
+target_compile_options(tolvane_json INTERFACE -include ${CMAKE_SOURCE_DIR}/base/JsonThrow.h)
 target_link_libraries(tolvane_json INTERFACE tolvane_base)

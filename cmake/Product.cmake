@@ -15,6 +15,12 @@ set(TOLVANE_PRODUCT_COMPILE_OPTIONS
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
     -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
+# Options put after the ones above, to measure what one of them saves
+# (tools/size.sh, docs/size.md): "-fexceptions -frtti", "-O2". Empty in
+# every real build.
+set(TOLVANE_SIZE_TRIAL "" CACHE STRING "Compile options after the products' own, for size trials")
+list(APPEND TOLVANE_PRODUCT_COMPILE_OPTIONS ${TOLVANE_SIZE_TRIAL})
+
 # A release is built for size, with one optimisation level on the command
 # line: CMake's own Release flags say -O3, which a later -Os would override
 # only by its place in the line.

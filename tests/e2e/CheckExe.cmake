@@ -1,8 +1,8 @@
 # Checks a program as a file: a 32-bit (PE32, i386) program of at most 256 KB
-# that imports only Windows' own DLLs, with its manifest and the project's
-# version built in. KIND=gui (Tolvane.exe, the default): the GUI subsystem,
-# administrator rights and common controls 6; KIND=console (TolvaneCmd.exe):
-# the console subsystem, run as the invoker.
+# (512 KB for the console program) that imports only Windows' own DLLs, with
+# its manifest and the project's version built in. KIND=gui (Tolvane.exe,
+# the default): the GUI subsystem, administrator rights and common controls
+# 6; KIND=console (TolvaneCmd.exe): the console subsystem, run as the invoker.
 #   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tolvane.exe -DVERSION=1.2.3 [-DKIND=console]
 #         -P CheckExe.cmake
 if(NOT KIND)
@@ -125,10 +125,16 @@ if(NOT at)
     fail("manifest's assemblyIdentity lacks version ${VERSION}.0")
 endif()
 
-# Small enough to hand around: at most 256 KB.
+# Small enough to hand around: Tolvane.exe at most 256 KB, TolvaneCmd.exe,
+# which reads DLLs and writes JSON, at most 512 KB (docs/size.md).
 file(SIZE ${PROGRAM} size)
-if(size GREATER 262144)
-    fail("${size} bytes, more than 262144")
+if(KIND STREQUAL "console")
+    set(limit 524288)
+else()
+    set(limit 262144)
+endif()
+if(size GREATER limit)
+    fail("${size} bytes, more than ${limit}")
 endif()
 
 if(failures)

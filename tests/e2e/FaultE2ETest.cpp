@@ -17,7 +17,7 @@ TEST(FaultE2E, ALibraryThrowAnAllocationFailureOrAnAbortExitsFive) {
     };
     const Case cases[] = {
         {"at", "basic_string::at: __n"},  {"length", "vector::reserve"},
-        {"memory", "out of memory"},      {"json", "[json.exception.parse_error.101]"},
+        {"memory", "out of memory"},      {"json", "JSON: "},
         {"abort", "the program aborted"},
     };
     TempDir dir;
