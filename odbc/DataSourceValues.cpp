@@ -1,5 +1,6 @@
 #include "odbc/DataSourceValues.h"
 
+#include "base/Names.h"
 #include "framework/Text.h"
 
 namespace tolvane {
@@ -39,9 +40,7 @@ bool IsOwnKey(const std::string& name) {
 
 }  // namespace
 
-bool SameName(const std::string& a, const std::string& b) {
-    return text::Upper(a) == text::Upper(b);
-}
+bool SameName(const std::string& a, const std::string& b) { return text::SameName(a, b); }
 
 std::string DataSourceKeyPath(const std::string& name) {
     return std::string(kOdbcIniKey) + "\\" + name;

@@ -48,8 +48,8 @@ std::string AttributeProblem(const std::string& key, const std::string& value);
 // not REG_SZ, or its bytes are not exactly one string and its end.
 std::string ValueProblem(const RegistryValue& value);
 
-// Upper case of a to z, for the registry's and the driver manager's
-// matching of names in any case.
+// The registry's matching of names in any case (base/Names.h), which the
+// driver manager's names follow as registry keys and values.
 bool SameName(const std::string& a, const std::string& b);
 
 }  // namespace tolvane

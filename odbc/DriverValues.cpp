@@ -1,5 +1,6 @@
 #include "odbc/DriverValues.h"
 
+#include "base/Names.h"
 #include "framework/Text.h"
 
 namespace tolvane {
@@ -52,7 +53,7 @@ bool IsSafeDriverName(const std::string& driverName) {
     // A longer name would be cut with the key path, perhaps to another key's.
     if (text::Utf16Length(std::string(kOdbcInstKey) + "\\" + name) > kKeyPathSize) return false;
     for (const char* own : {"ODBC Drivers", "ODBC Core", "ODBC Translators"}) {
-        if (text::Upper(name) == text::Upper(own)) return false;
+        if (text::SameName(name, own)) return false;
     }
     return true;
 }

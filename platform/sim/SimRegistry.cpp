@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/Names.h"
 #include "base/Text.h"
 #include "platform/Types.h"
 #include "platform/sim/SimLog.h"
@@ -49,7 +50,7 @@ std::string SimRegistry::KeyOf(RegView view, RegRoot root, const std::string& ke
     // 64-bit machine; every other call reaches the one shared tree.
     bool apart = bits64 && view == RegView::Bits64 && root == RegRoot::LocalMachine;
     return std::string(apart ? "64|" : "32|") + text::Decimal(static_cast<long long>(root)) + "\\" +
-           text::Upper(keyPath);
+           text::FoldName(keyPath);
 }
 
 const SimRegistry::Key* SimRegistry::FindKey(RegView view, RegRoot root,
@@ -90,7 +91,7 @@ std::int32_t SimRegistry::Enter(SimRegOp op, RegView view, const std::string& ke
                  (name.empty() ? "" : " " + name));
     for (const SimRegFailure& f : failures) {
         if (f.op != op) continue;
-        if (f.nth != 0 ? f.nth == n : text::Upper(f.keyPath) == text::Upper(keyPath)) {
+        if (f.nth != 0 ? f.nth == n : text::FoldName(f.keyPath) == text::FoldName(keyPath)) {
             return f.status;
         }
     }
@@ -114,8 +115,8 @@ std::int32_t SimRegistry::GetValue(RegView view, RegRoot root, const std::string
     if (found != nullptr) {
         value = *found;
         for (const Tampered& t : tampered) {
-            if (text::Upper(t.keyPath) == text::Upper(keyPath) &&
-                text::Upper(t.name) == text::Upper(name)) {
+            if (text::FoldName(t.keyPath) == text::FoldName(keyPath) &&
+                text::FoldName(t.name) == text::FoldName(name)) {
                 value = t.value;
             }
         }
@@ -152,7 +153,7 @@ std::int32_t SimRegistry::DeleteValue(RegView view, RegRoot root, const std::str
                                       const std::string& name) {
     if (std::int32_t status = Enter(SimRegOp::DeleteValue, view, keyPath, name)) return status;
     Key* key = FindKey(view, root, keyPath);
-    if (key == nullptr || key->values.erase(text::Upper(name)) == 0) return kFileNotFound;
+    if (key == nullptr || key->values.erase(text::FoldName(name)) == 0) return kFileNotFound;
     return kErrorSuccess;
 }
 
@@ -173,7 +174,7 @@ void SimRegistry::Set(RegRoot root, const std::string& keyPath, const std::strin
 void SimRegistry::Set(RegView view, RegRoot root, const std::string& keyPath,
                       const std::string& name, const RegistryValue& value) {
     CreateKey(view, root, keyPath);
-    keys_[KeyOf(view, root, keyPath)].values[text::Upper(name)] = {name, value};
+    keys_[KeyOf(view, root, keyPath)].values[text::FoldName(name)] = {name, value};
 }
 
 void SimRegistry::AddKey(RegView view, RegRoot root, const std::string& keyPath) {
@@ -189,7 +190,7 @@ const RegistryValue* SimRegistry::Find(RegView view, RegRoot root, const std::st
                                        const std::string& name) const {
     const Key* key = FindKey(view, root, keyPath);
     if (key == nullptr) return nullptr;
-    auto value = key->values.find(text::Upper(name));
+    auto value = key->values.find(text::FoldName(name));
     return value == key->values.end() ? nullptr : &value->second.second;
 }
 

@@ -72,6 +72,9 @@ TEST(DataSourceName, AnExistingKeyIsFoundByAnyNameThatIsAKeyOfItsOwn) {
     EXPECT_EQ(DataSourceKeyProblem("ODBC DATA SOURCES"),
               "it is the name of one of the driver manager's own keys");
     EXPECT_EQ(DataSourceKeyProblem(" "), "it is blank");
+    // One key by the registry's rule, letters beyond ASCII included.
+    EXPECT_TRUE(SameName("\xC3\x84pfel", "\xC3\xA4PFEL"));
+    EXPECT_FALSE(SameName("\xC4\xB1", "I"));
 }
 
 TEST(DataSourceAttribute, OnlyWhatALineCanCarry) {

@@ -80,5 +80,25 @@ TEST(SimRegistry, DumpShowsStringsAsTextAndAnyOtherBytesAsBytes) {
     EXPECT_NE(b.Dump().find("Name 1: 67 0 97 0 102 0 233 0"), std::string::npos) << b.Dump();
 }
 
+// The sim's keys and values match names as the registry does: beyond
+// ASCII, but the dotless i is not I.
+TEST(SimRegistryNames, KeysAndValuesMatchInTheRegistrysCase) {
+    sim::SimRegistry registry;
+    const RegistryValue one = DwordValue(1);
+    ASSERT_EQ(registry.SetValue(RegView::Bits32, RegRoot::LocalMachine, "SOFTWARE\\\xC3\x84pfel",
+                                "\xC3\xA9t\xC3\xA9", one),
+              0);
+    RegistryValue read;
+    EXPECT_EQ(registry.GetValue(RegView::Bits32, RegRoot::LocalMachine, "software\\\xC3\xA4PFEL",
+                                "\xC3\x89T\xC3\x89", read),
+              0);
+    EXPECT_EQ(read, one);
+    ASSERT_EQ(
+        registry.SetValue(RegView::Bits32, RegRoot::LocalMachine, "SOFTWARE\\\xC4\xB1", "", one),
+        0);
+    EXPECT_EQ(registry.GetValue(RegView::Bits32, RegRoot::LocalMachine, "SOFTWARE\\I", "", read),
+              2);
+}
+
 }  // namespace
 }  // namespace tolvane
