@@ -74,6 +74,17 @@ std::string Text(const std::vector<NamedValue>& values, const char* name) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
+// Appends one plain line: every name and message in it as stored, escaped
+// here and only here, so that nothing but printable text and the line's end
+// leaves in plain output, whatever the registry or a DLL holds.
+void Line(std::string& out, const std::string& text) { out += Shown(text) + "\n"; }
+
+// "Sales (system, 32-bit view)" or "Sales (user)", the name as stored.
+std::string SourceText(const DataSource& source) {
+    return source.name +
+           (source.user ? " (user)" : std::string(" (system, ") + ViewName(source.view) + " view)");
+}
+
 // "1 driver", "2 drivers".
 std::string Count(std::size_t n, const std::string& noun) {
     return text::Decimal(static_cast<long long>(n)) + " " + noun + (n == 1 ? "" : "s");
@@ -123,7 +134,7 @@ json OrNull(const std::string& s) { return s.empty() ? json(nullptr) : json(s); 
 std::string VersionLine(const DllFacts& facts) {
     std::string line;
     if (facts.version.present) line += ", version " + VersionText(facts);
-    if (!facts.version.company.empty()) line += ", " + Shown(facts.version.company);
+    if (!facts.version.company.empty()) line += ", " + facts.version.company;
     return line;
 }
 
@@ -206,8 +217,8 @@ json OutlookJson(const Outlook& o) {
 // "connects." or "will see: IM003 [..]. What to do: ...".
 std::string OutlookLine(const Outlook& o) {
     if (o.connects) return "connects.";
-    return "will see: " + (o.state.empty() ? "" : o.state + " ") + Shown(o.text) +
-           " What to do: " + Shown(o.advice);
+    return "will see: " + (o.state.empty() ? "" : o.state + " ") + o.text +
+           " What to do: " + o.advice;
 }
 
 }  // namespace
@@ -224,9 +235,8 @@ int List(const Arguments& args, Context& c) {
             return Refused(c, std::string("reading the drivers of the ") + ViewName(view) + " view",
                            status);
         }
-        out += std::string(ViewName(view)) +
-               " view: " + (drivers.empty() ? "no drivers" : Count(drivers.size(), "driver")) +
-               "\n";
+        Line(out, std::string(ViewName(view)) + " view: " +
+                      (drivers.empty() ? "no drivers" : Count(drivers.size(), "driver")));
         for (const Driver& d : drivers) {
             const Health health = Judge(c, doctor, d.values, view);
             const DllVerdict& dll = health.dll;
@@ -251,14 +261,12 @@ int List(const Arguments& args, Context& c) {
                             {"warnings", ProblemsJson(health.warnings)}});
             const std::string shownDriver = Text(d.values, "Driver");
             const std::string setup = Text(d.values, "Setup");
-            out += "  " + Shown(d.name) + ": listed " + YesNo(d.listed) + ", key " + YesNo(d.key) +
-                   "\n";
-            out += "    Driver " + (shownDriver.empty() ? "(none)" : Shown(shownDriver)) + " (" +
-                   dll.machine + VersionLine(facts) + ")\n";
-            out += "    Setup  " + (setup.empty() ? "(none)" : Shown(setup)) + "\n";
-            for (const Problem& p : health.problems)
-                out += "    " + p.code + ": " + p.message + "\n";
-            for (const Problem& p : health.warnings) out += "    Warning: " + p.message + "\n";
+            Line(out, "  " + d.name + ": listed " + YesNo(d.listed) + ", key " + YesNo(d.key));
+            Line(out, "    Driver " + (shownDriver.empty() ? "(none)" : shownDriver) + " (" +
+                          dll.machine + VersionLine(facts) + ")");
+            Line(out, "    Setup  " + (setup.empty() ? "(none)" : setup));
+            for (const Problem& p : health.problems) Line(out, "    " + p.code + ": " + p.message);
+            for (const Problem& p : health.warnings) Line(out, "    Warning: " + p.message);
         }
     }
     if (args.json) {
@@ -313,10 +321,10 @@ int Check(const Arguments& args, Context& c) {
     auto add = [&](const char* code, const std::string& message, bool repairs) {
         problems.push_back({code, message, repairs, {}, {}});
     };
-    const std::string key = KeyName(RegRoot::LocalMachine, Shown(DriverKey(name)));
+    const std::string key = KeyName(RegRoot::LocalMachine, DriverKey(name));
     if (!r32.key && !r32.listed) {
         if (r64.key || r64.listed) {
-            add("only-64-bit-view", Only64BitViewMessage(Shown(name)), true);
+            add("only-64-bit-view", Only64BitViewMessage(name), true);
         } else {
             add("not-registered", "It has no key and no entry in \"ODBC Drivers\".", true);
         }
@@ -385,7 +393,7 @@ int Check(const Arguments& args, Context& c) {
     }
     for (const DataSource& s : sources) {
         if (!s.user && s.view == RegView::Bits64) {
-            add("dsn-in-64-bit-view", DsnIn64BitViewMessage(Shown(s.name)), false);
+            add("dsn-in-64-bit-view", DsnIn64BitViewMessage(s.name), false);
         }
     }
 
@@ -404,8 +412,8 @@ int Check(const Arguments& args, Context& c) {
     auto foresee = [&](RegView view, bool runs, ConnectBy by, bool visible = true) {
         const Health& h = healthIn(view);
         ConnectSituation s;
-        s.driverName = Shown(name);
-        s.driverPath = Shown(h.path);
+        s.driverName = name;
+        s.driverPath = h.path;
         s.by = by;
         s.programRuns = runs;
         s.programBits = view == RegView::Bits64 ? 64 : 32;
@@ -423,7 +431,7 @@ int Check(const Arguments& args, Context& c) {
         Outlook o;
         if (!program.runs) {
             o = foresee(kDriverView, false, ConnectBy::DriverKeyword);
-            add("program-cannot-run", Shown(program.description), false);
+            add("program-cannot-run", program.description, false);
         } else {
             if (program.view == RegView::Bits64) {
                 // The 64-bit view's DLLs are the program's: their faults are its.
@@ -436,10 +444,9 @@ int Check(const Arguments& args, Context& c) {
                 add("program-cannot-connect", "It " + OutlookLine(o), false);
             }
         }
-        programOut = Shown(program.description) + "\n";
+        Line(programOut, program.description);
         if (definitions.empty())
-            programOut +=
-                "Connecting with DRIVER={" + Shown(name) + "}, it " + OutlookLine(o) + "\n";
+            Line(programOut, "Connecting with DRIVER={" + name + "}, it " + OutlookLine(o));
         programJson = {{"build", program.build},
                        {"runs", program.runs},
                        {"bits", program.runs ? json(program.bits) : json(nullptr)},
@@ -462,15 +469,15 @@ int Check(const Arguments& args, Context& c) {
                 const Outlook o = foresee(view, true, ConnectBy::DataSource);
                 const std::string who = "A " + std::string(ViewName(view)) + " program";
                 const std::string line =
-                    who + " using " + DataSourceLine(d.where) + " " + OutlookLine(o);
-                sourceOut += line + "\n";
+                    who + " using " + SourceText(d.where) + " " + OutlookLine(o);
+                Line(sourceOut, line);
                 if (!o.connects) {
                     const bool otherReads = d.where.user && separate && !registeredIn(view);
                     if (otherReads) {
                         warnings.push_back(
                             {"dsn-driver-one-view",
-                             "The user data source \"" + Shown(d.where.name) +
-                                 "\" is read by 32-bit and 64-bit programs, but \"" + Shown(name) +
+                             "The user data source \"" + d.where.name +
+                                 "\" is read by 32-bit and 64-bit programs, but \"" + name +
                                  "\" is registered in the " +
                                  ViewName(view == RegView::Bits64 ? RegView::Bits32
                                                                   : RegView::Bits64) +
@@ -494,7 +501,7 @@ int Check(const Arguments& args, Context& c) {
             const Outlook o = foresee(program.view, true, ConnectBy::DataSource, false);
             const std::string line =
                 std::string("A ") + ViewName(program.view) + " program " + OutlookLine(o);
-            sourceOut += line + "\n";
+            Line(sourceOut, line);
             add("dsn-cannot-connect", line, false);
             readers.push_back({{"scope", nullptr},
                                {"definedIn", nullptr},
@@ -507,10 +514,11 @@ int Check(const Arguments& args, Context& c) {
             where.push_back({{"scope", d.where.user ? "user" : "system"},
                              {"view", ViewName(d.where.view)},
                              {"driver", d.driver}});
-            defined += "  " + DataSourceLine(d.where) + " names \"" + Shown(d.driver) + "\"\n";
+            Line(defined, "  " + SourceText(d.where) + " names \"" + d.driver + "\"");
         }
-        sourceOut = "Data source \"" + Shown(definitions.front().where.name) +
-                    "\" is defined in:\n" + defined + sourceOut;
+        std::string head;
+        Line(head, "Data source \"" + definitions.front().where.name + "\" is defined in:");
+        sourceOut = head + defined + sourceOut;
         sourceJson = {
             {"name", definitions.front().where.name}, {"definitions", where}, {"readers", readers}};
     }
@@ -543,21 +551,21 @@ int Check(const Arguments& args, Context& c) {
         std::string& out = c.output.out;
         out += sourceOut + programOut;
         if (health.named && !VersionLine(facts).empty()) {
-            out += "Driver DLL " + Shown(health.path) + VersionLine(facts) + "\n";
+            Line(out, "Driver DLL " + health.path + VersionLine(facts));
         }
         if (problems.empty()) {
-            out += "\"" + Shown(name) + "\" is healthy.\n";
+            Line(out, "\"" + name + "\" is healthy.");
         } else {
-            out += "\"" + Shown(name) + "\" has " + Count(problems.size(), "problem") + ":\n";
-            for (const Problem& p : problems) out += "  " + p.code + ": " + p.message + "\n";
+            Line(out, "\"" + name + "\" has " + Count(problems.size(), "problem") + ":");
+            for (const Problem& p : problems) Line(out, "  " + p.code + ": " + p.message);
             out += exit == kProblem
                        ? "Running install repairs what differs from what install writes.\n"
                        : "It is installed as install writes it, but needs an administrator to "
                          "repair the rest.\n";
         }
-        for (const Problem& p : warnings) out += "Warning: " + p.message + "\n";
+        for (const Problem& p : warnings) Line(out, "Warning: " + p.message);
         if (!sources.empty()) out += "Data sources that name it:\n";
-        for (const DataSource& s : sources) out += "  " + DataSourceLine(s) + "\n";
+        for (const DataSource& s : sources) Line(out, "  " + SourceText(s));
     }
     return exit;
 }

@@ -330,5 +330,50 @@ TEST_F(ConsoleFixture, ListCarriesEachDriversProblemsAndVersion) {
     EXPECT_EQ(row["version"], "3.1.0.5");
 }
 
+// Plain output holds printable text and line ends only: no C0 control but
+// the line's end, no DEL, no C1 control (U+0080 to U+009F).
+void ExpectOnlyPrintable(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        EXPECT_TRUE(b >= 0x20 || b == '\n') << "byte " << int(b) << " at " << i << " in:\n" << text;
+        EXPECT_NE(b, 0x7F) << text;
+        EXPECT_FALSE(b == 0xC2 && i + 1 < text.size() &&
+                     static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                     static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            << "a C1 control at " << i << " in:\n"
+            << text;
+    }
+}
+
+// A DLL that imports a name made to clear the terminal and forge a line,
+// from a company whose name holds CSI (U+009B): plain output escapes each
+// line as it is written; JSON gives the names back exactly.
+TEST_F(ConsoleFixture, NamesFromADllNeitherForgeALineNorReachTheTerminal) {
+    const std::string evil = "evil\x1B[2J\nFORGED.dll";
+    PeRecipe recipe;
+    recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+    recipe.imports = {{evil, {"F"}}};
+    recipe.version = true;
+    recipe.fileVersion = {1, 0, 0, 0};
+    recipe.company =
+        "Csi\xC2\x9B"
+        "2J";
+    files.AddFile(kDll, WritePe(recipe));
+    Installed(registry, kTopSpeed, kDll);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check"}, std::vector<std::string>{"list"}}) {
+        Run(args);
+        ExpectOnlyPrintable(out);
+        EXPECT_EQ(out.find("\nFORGED"), std::string::npos) << out;
+        EXPECT_NE(out.find("evil\\x1B[2J\\nFORGED.dll"), std::string::npos) << out;
+        EXPECT_NE(out.find("Csi\\x9B2J"), std::string::npos) << out;
+    }
+    ASSERT_EQ(Run({"check", "--json"}), 4);
+    const json doc = json::parse(out);
+    EXPECT_EQ(doc["problems"][0]["chain"], json::array({"c4otSDX.dll", evil}));
+    EXPECT_NE(doc["problems"][0]["message"].get<std::string>().find(evil), std::string::npos);
+    EXPECT_EQ(doc["company"], recipe.company);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -567,6 +567,22 @@ TEST_F(CheckTable, ADataSourceNamesItsDriverInAnyCaseOfItsAlphabet) {
     EXPECT_EQ(Parse(out)["dataSources"].size(), 1u) << out;
 }
 
+// A suggested command quotes the name as stored; only the plain line
+// escapes it, once, as it is written.
+TEST_F(CheckTable, ASuggestedCommandNamesTheDriverItWasMadeFor) {
+    Register(registry, RegView::Bits64, "A\tB", kDll64);
+    ASSERT_EQ(Run({"check", "--name", "A\tB", "--json"}), 1);
+    const json doc = Parse(out);
+    ASSERT_EQ(doc["problems"].size(), 1u) << out;
+    EXPECT_NE(doc["problems"][0]["message"].get<std::string>().find(
+                  "remove the 64-bit registration with: TolvaneCmd remove --view 64 --name "
+                  "\"A\tB\""),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"check", "--name", "A\tB"}), 1);
+    EXPECT_NE(out.find("TolvaneCmd remove --view 64 --name \"A\\tB\"\n"), std::string::npos) << out;
+}
+
 TEST_F(CheckTable, ARefusalIsExitThree) {
     Registered(*this);
     registry.FailKey(sim::SimRegOp::ListValues, kKey);
