@@ -232,6 +232,72 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dsn-in-64-bit-view", "dsn-cannot-connect"},
                    {},
                    ""},
+        DoctorCase{"--dsn judges its own data source, not another that names the driver",
+                   {"check", "--dsn", "Sales"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Other",
+                                      Sz(kTopSpeed));
+                   },
+                   0,
+                   {},
+                   {},
+                   ""},
+        DoctorCase{"a data source of the 64-bit view whose driver's 64-bit registration loads",
+                   {"check", "--dsn", "Sales"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                   },
+                   0,
+                   {},
+                   {},
+                   ""},
+        DoctorCase{"a data source of the 64-bit view whose driver's 64-bit DLL is gone",
+                   {"check"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       Register(p.registry, RegView::Bits64, kTopSpeed, "C:\\Drivers\\gone.dll");
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                   },
+                   4,
+                   {"dsn-in-64-bit-view"},
+                   {},
+                   ""},
+        DoctorCase{"--for a 64-bit program: the 64-bit DLL's problems, with their chain",
+                   {"check", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x8664, false, 0));
+                       Installed32(p);
+                       PeRecipe recipe;
+                       recipe.machine = 0x8664;
+                       recipe.pe32Plus = true;
+                       recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+                       recipe.imports = {{"c4otHLP64.dll", {"HelperNew"}}};
+                       p.files.AddFile(kDll64, WritePe(recipe));
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                   },
+                   4,
+                   {"dependency-missing", "program-cannot-connect"},
+                   {},
+                   "c4otSDX64.dll -> c4otHLP64.dll"},
+        DoctorCase{"--dsn a user data source --for an Any CPU program, the driver 32-bit only",
+                   {"check", "--dsn", "Mine", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x014C, true, 0x1));
+                       Installed32(p);
+                       p.registry.Set(RegView::Bits32, RegRoot::CurrentUser, kSources, "Mine",
+                                      Sz(kTopSpeed));
+                   },
+                   4,
+                   {"dsn-cannot-connect"},
+                   {},
+                   ""},
         DoctorCase{"--dsn a user data source whose driver is in one view: a warning",
                    {"check", "--dsn", "Mine"},
                    [](sim::SimPlatform& p) {
