@@ -406,6 +406,54 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 {"value-mismatch", "value-mismatch", "value-mismatch"},
                                 {}},
+                      CheckCase{"APILevel, ConnectFunctions and FileExtns of other data",
+                                {"check"},
+                                [](sim::SimPlatform& p) {
+                                    Registered(p);
+                                    SetValue(p, "APILevel", Sz("2"));
+                                    SetValue(p, "ConnectFunctions", Sz("NNN"));
+                                    SetValue(p, "FileExtns", Sz("*.dat"));
+                                },
+                                1,
+                                {"value-mismatch", "value-mismatch", "value-mismatch"},
+                                {}},
+                      CheckCase{"a UNC path is absolute: the file is looked for there",
+                                {"check"},
+                                [](sim::SimPlatform& p) {
+                                    Register(p.registry, RegView::Bits32, kTopSpeed,
+                                             "\\\\server\\share\\c4otSDX.dll");
+                                },
+                                4,
+                                {"dll-missing"},
+                                {}},
+                      CheckCase{
+                          "%ProgramFiles% of a 64-bit registration, as 64-bit programs "
+                          "expand it",
+                          {"check", "--for", "C:\\App\\app64.exe"},
+                          [](sim::SimPlatform& p) {
+                              Registered(p);
+                              p.system.wow64 = true;
+                              p.system.environment["ProgramFiles"] = "C:\\Program Files (x86)";
+                              p.system.environment["ProgramW6432"] = "C:\\Program Files";
+                              p.files.AddFolder("C:\\Program Files");
+                              p.files.AddFolder("C:\\Program Files\\V");
+                              p.files.AddFolder("C:\\App");
+                              p.files.AddFile("C:\\Program Files\\V\\d64.dll", DriverFile(0x8664));
+                              PeRecipe app;
+                              app.machine = 0x8664;
+                              app.pe32Plus = true;
+                              app.dll = false;
+                              p.files.AddFile("C:\\App\\app64.exe", WritePe(app));
+                              Register(p.registry, RegView::Bits64, kTopSpeed, "x");
+                              for (const char* name : {"Driver", "Setup"}) {
+                                  p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kKey, name,
+                                                 StringValue("%ProgramFiles%\\V\\d64.dll",
+                                                             RegType::ExpandString));
+                              }
+                          },
+                          0,
+                          {},
+                          {}},
                       CheckCase{"a count of 0",
                                 {"check"},
                                 [](sim::SimPlatform& p) {
