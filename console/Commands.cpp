@@ -251,7 +251,7 @@ bool SamePath(const std::string& a, const std::string& b) { return SameName(a, b
 DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     DllVerdict v;
     v.machine = "unknown";
-    const std::string shown = Shown(path);
+    const std::string& shown = path;  // as stored: the printer escapes each line
     if (!IsAbsolutePath(path)) {
         v.code = kDllPathRelative;
         v.message = "The DLL path \"" + shown +
@@ -334,7 +334,7 @@ std::string DataSourceLine(const DataSource& source) {
 }
 
 int BadInput(Context& c, const std::string& message) {
-    c.output.err += "error: " + message + "\n";
+    c.output.err += "error: " + Shown(message) + "\n";
     return kBadInput;
 }
 

@@ -208,6 +208,10 @@ TEST_F(ListTest, RealNamesOfAnyLengthWithControlCharactersEscaped) {
                   "    Driver C:\\Drivers\\c4otSDX.dll (x86)\n"
                   "    Setup  C:\\Drivers\\c4otSDX.dll\n"
                   "64-bit view: no drivers\n");
+    // JSON gives the path in the message as stored.
+    ASSERT_EQ(Run({"list", "--json"}), 0);
+    EXPECT_EQ(Parse(out)["drivers"][0]["problems"][0]["message"],
+              "The DLL C:\\a\tb.dll does not exist.");
 }
 
 TEST_F(ListTest, OneViewOnA32BitMachine) {
