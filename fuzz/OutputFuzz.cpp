@@ -41,14 +41,12 @@ std::vector<std::string> Fields(const std::string& bytes, std::size_t count) {
     return fields;
 }
 
-// Text that a JSON document can hold exactly: valid UTF-8.
+// Text that a JSON document can hold exactly: valid UTF-8, which the
+// serializer neither replaces nor drops.
 bool Exact(const std::string& text) {
-    try {
-        (void)json(text).dump();
-        return true;
-    } catch (const json::exception&) {
-        return false;
-    }
+    const json value = text;
+    return value.dump(-1, ' ', false, json::error_handler_t::replace) ==
+           value.dump(-1, ' ', false, json::error_handler_t::ignore);
 }
 
 void PlainOnly(const std::string& text) {
@@ -80,7 +78,9 @@ struct Machine : tolvane::sim::SimPlatform {
         output = console::Output{};
         const int code = console::Run(args, output);
         PlainOnly(output.err);
-        if (output.json) {
+        if (args.size() > 1 && args[1] == "export") {
+            // A file for dsn import, its bytes as they are: not a document.
+        } else if (output.json) {
             const json doc = json::parse(output.out, nullptr, false);
             FUZZ_CHECK(!doc.is_discarded() && doc.is_object());
             document = doc;
@@ -131,11 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::Context context{m.registry, m.files, m.system, ignored};
     if (plainName && console::CheckName(context, name, false) == 0) FUZZ_CHECK(found);
     m.Run({"check", "--name", name});
-    if (m.Run({"check", "--name", name, "--json"}) != 2 && plainName) {
+    if (m.Run({"check", "--name", name, "--json"}) != 2 && plainName && m.output.json) {
         FUZZ_CHECK(m.document["name"] == name);
     }
     m.Run({"check", "--dsn", source});
-    if (m.Run({"check", "--dsn", source, "--json"}) != 2 && Exact(source)) {
+    if (m.Run({"check", "--dsn", source, "--json"}) != 2 && m.output.json && !source.empty() &&
+        Exact(source)) {
         FUZZ_CHECK(m.document["dataSource"]["name"] == source);
     }
     m.Run({"dsn", "list"});
