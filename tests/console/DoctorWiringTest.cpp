@@ -441,5 +441,140 @@ TEST_F(ConsoleFixture, NamesFromADllNeitherForgeALineNorReachTheTerminal) {
     EXPECT_EQ(doc["company"], recipe.company);
 }
 
+// Golden outputs of check: a data source read by both bitnesses whose
+// driver lacks a dependency, in plain text and JSON.
+void GoldenMachine(sim::SimPlatform& p) {
+    p.files.AddFile(kDll, Importing({{"MSVCP140.dll", {"?_Xbad_alloc@std@@YAXXZ"}}}));
+    Installed(p.registry, kTopSpeed, kDll);
+    p.registry.Set(RegView::Bits32, RegRoot::CurrentUser, kSources, "Mine", Sz(kTopSpeed));
+    p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Other", Sz(kTopSpeed));
+}
+
+TEST_F(ConsoleFixture, CheckGoldenPlain) {
+    GoldenMachine(*this);
+    EXPECT_EQ(Run({"check", "--dsn", "Mine"}), 4);
+    EXPECT_EQ(
+        out,
+        "Data source \"Mine\" is defined in:\n"
+        "  Mine (user) names \"TopSpeed ODBC Driver\"\n"
+        "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] "
+        "Specified driver could not be loaded due to system error 126: The specified module could "
+        "not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll "
+        "-> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader "
+        "searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the "
+        "machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ "
+        "2015-2022 Redistributable (x86).\n"
+        "A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The "
+        "specified DSN contains an architecture mismatch between the Driver and Application What "
+        "to do: The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a "
+        "32-bit program, or install the 64-bit build of the driver.\n"
+        "Driver DLL C:\\Drivers\\c4otSDX.dll, version 3.1.0.5, SoftVelocity\n"
+        "\"TopSpeed ODBC Driver\" has 2 problems:\n"
+        "  dependency-missing: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none "
+        "of the folders the loader searches (the DLL's own folder C:\\Drivers, "
+        "C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ "
+        "run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).\n"
+        "  dsn-cannot-connect: A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC "
+        "Driver Manager] Specified driver could not be loaded due to system error 126: The "
+        "specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). "
+        "What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the "
+        "folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, "
+        "C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the "
+        "Microsoft Visual C++ 2015-2022 Redistributable (x86).\n"
+        "It is installed as install writes it, but needs an administrator to repair the rest.\n"
+        "Warning: The user data source \"Mine\" is read by 32-bit and 64-bit programs, but "
+        "\"TopSpeed ODBC Driver\" is registered in the 32-bit view only: A 64-bit program using "
+        "Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The specified DSN contains "
+        "an architecture mismatch between the Driver and Application What to do: The driver "
+        "\"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or "
+        "install the 64-bit build of the driver.\n"
+        "Data sources that name it:\n"
+        "  Other (system, 64-bit view)\n"
+        "  Mine (user)\n");
+}
+
+TEST_F(ConsoleFixture, CheckGoldenJson) {
+    GoldenMachine(*this);
+    EXPECT_EQ(Run({"check", "--dsn", "Mine", "--json"}), 4);
+    EXPECT_EQ(json::parse(out), json::parse(R"json({
+  "company": "SoftVelocity",
+  "dataSource": {
+    "definitions": [
+      {
+        "driver": "TopSpeed ODBC Driver",
+        "scope": "user",
+        "view": "32-bit"
+      }
+    ],
+    "name": "Mine",
+    "readers": [
+      {
+        "definedIn": "32-bit",
+        "outlook": {
+          "advice": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+          "connects": false,
+          "state": "IM003",
+          "systemError": 126,
+          "text": "[Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll)."
+        },
+        "readBy": "32-bit",
+        "scope": "user"
+      },
+      {
+        "definedIn": "32-bit",
+        "outlook": {
+          "advice": "The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or install the 64-bit build of the driver.",
+          "connects": false,
+          "state": "IM014",
+          "systemError": null,
+          "text": "[Microsoft][ODBC Driver Manager] The specified DSN contains an architecture mismatch between the Driver and Application"
+        },
+        "readBy": "64-bit",
+        "scope": "user"
+      }
+    ]
+  },
+  "dataSources": [
+    {
+      "name": "Other",
+      "scope": "system",
+      "view": "64-bit"
+    },
+    {
+      "name": "Mine",
+      "scope": "user",
+      "view": "32-bit"
+    }
+  ],
+  "healthy": false,
+  "name": "TopSpeed ODBC Driver",
+  "problems": [
+    {
+      "chain": [
+        "c4otSDX.dll",
+        "MSVCP140.dll"
+      ],
+      "code": "dependency-missing",
+      "installRepairs": false,
+      "message": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
+    },
+    {
+      "code": "dsn-cannot-connect",
+      "installRepairs": false,
+      "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
+    }
+  ],
+  "version": "3.1.0.5",
+  "warnings": [
+    {
+      "code": "dsn-driver-one-view",
+      "installRepairs": false,
+      "message": "The user data source \"Mine\" is read by 32-bit and 64-bit programs, but \"TopSpeed ODBC Driver\" is registered in the 32-bit view only: A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The specified DSN contains an architecture mismatch between the Driver and Application What to do: The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or install the 64-bit build of the driver."
+    }
+  ]
+}
+)json"));
+}
+
 }  // namespace
 }  // namespace tolvane::testing
