@@ -894,7 +894,9 @@ TEST_F(TolvaneCmdE2E, ANameFromADllNeitherForgesALineNorReachesTheConsole) {
         EXPECT_EQ(r.out.find("\nFORGED"), std::string::npos) << command << r.out;
         EXPECT_NE(r.out.find("c4otEVL.dll -> evil\\x1B[2J\\nFORGED.dll: "), std::string::npos)
             << command << r.out;
-        if (std::string(command) != "list") EXPECT_EQ(r.code, 4u) << r.out;
+        if (std::string(command) != "list") {
+            EXPECT_EQ(r.code, 4u) << r.out;
+        }
     }
     EXPECT_EQ(Run("remove --name \"Tolvane E2E Doctor\"").code, 0u);
 }
