@@ -3,6 +3,7 @@
 #include "base/Hex.h"
 #include "base/Text.h"
 #include "odbc/DriverValues.h"
+#include "odbc/ProblemCodes.h"
 #include "odbc/StatusText.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -182,9 +183,9 @@ bool SamePath(const std::string& a, const std::string& b) { return SameName(a, b
 DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     DllVerdict v;
     v.machine = "unknown";
-    const std::string shown = Shown(path);
+    const std::string& shown = path;  // as stored: the printer escapes each line
     if (!IsAbsolutePath(path)) {
-        v.code = "dll-path-relative";
+        v.code = kDllPathRelative;
         v.message = "The DLL path \"" + shown +
                     "\" is not absolute: the driver manager looks for it from the folder of "
                     "each program that loads it.";
@@ -194,17 +195,17 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     if (!facts.exists) {
         if (facts.status == 2 ||
             facts.status == 3) {  // the file or a folder on its path is missing
-            v.code = "dll-missing";
+            v.code = kDllMissing;
             v.machine = "missing";
             v.message = "The DLL " + shown + " does not exist.";
         } else {
-            v.code = "dll-unreadable";
+            v.code = kDllUnreadable;
             v.message = "The DLL " + shown + " cannot be reached: " + StatusText(facts.status);
         }
         return v;
     }
     if (facts.folder) {
-        v.code = "dll-is-folder";
+        v.code = kDllIsFolder;
         v.machine = "missing";
         v.message = shown + " is a folder, not a DLL.";
         return v;
@@ -212,14 +213,14 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     v.exists = true;
     const PeImage image = ReadPeImage(c.files, path, view);
     if (!image.readable) {
-        v.code = "dll-unreadable";
+        v.code = kDllUnreadable;
         v.message = shown + " cannot be read: " + StatusText(image.status);
         return v;
     }
     v.machine = image.pe ? MachineName(image.machine) : "other";
     // The 64-bit view's driver manager runs in 64-bit programs: x64 there.
     const bool x64 = view == RegView::Bits64;
-    v.code = x64 ? "dll-not-x64" : "dll-not-x86";
+    v.code = x64 ? kDllNotX64 : kDllNotX86;
     if (!image.pe) {
         v.message = shown + " is not a Windows DLL.";
     } else if (image.machine != (x64 ? kMachineX64 : kMachineX86)) {
@@ -265,7 +266,7 @@ std::string DataSourceLine(const DataSource& source) {
 }
 
 int BadInput(Context& c, const std::string& message) {
-    c.output.err += "error: " + message + "\n";
+    c.output.err += "error: " + Shown(message) + "\n";
     return kBadInput;
 }
 

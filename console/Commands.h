@@ -102,8 +102,8 @@ bool SamePath(const std::string& a, const std::string& b);
 // view, x64 in the 64-bit one).
 struct DllVerdict {
     const char* code = nullptr;  // the problem code, or null for a good x86 DLL
-    std::string message;
-    bool exists = false;  // a file (not a folder) is there
+    std::string message;         // names as stored, not escaped
+    bool exists = false;         // a file (not a folder) is there
     // "x86", "x64", "arm64", "other" (no PE image or another machine),
     // "missing" (no file), or "unknown" (a relative path, or unreadable).
     std::string machine;
@@ -122,7 +122,7 @@ std::int32_t FindDataSources(Registry& registry, const std::string& driverName,
 // "Sales (system, 32-bit view)" or "Sales (user)".
 std::string DataSourceLine(const DataSource& source);
 
-// Writes "error: ..." on stderr and returns the exit code.
+// Writes "error: ..." on stderr, escaped as a plain line, and returns the exit code.
 int BadInput(Context& c, const std::string& message);
 int Refused(Context& c, const std::string& what, std::int32_t status);
 

@@ -7,6 +7,7 @@
 #include "framework/Text.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
+#include "odbc/ProblemCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 struct Driver {
     std::string name;
-    bool key = false;
-    bool listed = false;
-    std::vector<NamedValue> values;
+    Registration registration;  // as the driver manager of its view reads it
 };
 
 // The driver manager's own keys under ODBCINST.INI, and names that are no
@@ -33,10 +32,13 @@ bool OwnKeyName(const std::string& name) {
 
 // The drivers of one view: every name "ODBC Drivers" lists and every key
 // under ODBCINST.INI that holds "Driver", by their real names, sorted by
-// name in any case.
+// name in any case, each with its registration as check reads it.
 std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& drivers) {
     std::vector<NamedValue> listed;
     std::int32_t status = registry.ListValues(view, RegRoot::LocalMachine, kDriverListKey, listed);
+    if (status != 0 && status != kNotFound) return status;
+    std::vector<NamedValue> translators;
+    status = registry.ListValues(view, RegRoot::LocalMachine, kTranslatorListKey, translators);
     if (status != 0 && status != kNotFound) return status;
     std::vector<std::string> keys;
     status = registry.ListSubkeys(view, RegRoot::LocalMachine, kOdbcInstKey, keys);
@@ -46,23 +48,52 @@ std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& 
     for (const NamedValue& v : listed) {
         Driver& d = found[FoldName(v.name)];
         d.name = v.name;
-        d.listed = true;
+        d.registration.listed = true;
+        d.registration.entry = v.value;
     }
     for (const std::string& k : keys) {
         if (!OwnKeyName(k)) continue;
         Driver& d = found[FoldName(k)];
         if (d.name.empty()) d.name = k;
-        d.key = true;
+        d.registration.key = true;
     }
     for (auto& f : found) {
         Driver& d = f.second;
-        if (d.key) {
+        Registration& r = d.registration;
+        if (r.key) {
             status = registry.ListValues(view, RegRoot::LocalMachine,
-                                         std::string(kOdbcInstKey) + "\\" + d.name, d.values);
+                                         std::string(kOdbcInstKey) + "\\" + d.name, r.values);
             if (status != 0 && status != kNotFound) return status;
-            d.key = status == 0;
+            r.key = status == 0;
         }
-        if (d.listed || FindValue(d.values, "Driver") != nullptr) drivers.push_back(std::move(d));
+        r.translator = FindValue(translators, d.name) != nullptr ||
+                       FindValue(r.values, "Translator") != nullptr;
+        if (r.listed || FindValue(r.values, "Driver") != nullptr) drivers.push_back(std::move(d));
+    }
+    return 0;
+}
+
+// Every data source of the system's views and the user's, with the driver it names.
+struct Named {
+    DataSource where;
+    std::string driver;
+};
+std::int32_t ReadDataSources(Registry& registry, std::vector<Named>& found) {
+    struct Place {
+        RegRoot root;
+        RegView view;
+    };
+    std::vector<Place> places;
+    for (RegView view : Views(registry)) places.push_back({RegRoot::LocalMachine, view});
+    places.push_back({RegRoot::CurrentUser, kDriverView});
+    for (const Place& p : places) {
+        std::vector<NamedValue> values;
+        const std::int32_t status = registry.ListValues(p.view, p.root, kDataSourcesKey, values);
+        if (status == kNotFound) continue;
+        if (status != 0) return status;
+        for (const NamedValue& v : values) {
+            found.push_back({{v.name, p.root == RegRoot::CurrentUser, p.view}, ValueText(v.value)});
+        }
     }
     return 0;
 }
@@ -74,6 +105,17 @@ std::string Text(const std::vector<NamedValue>& values, const char* name) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
+// Appends one plain line: every name and message in it as stored, escaped
+// here and only here, so that nothing but printable text and the line's end
+// leaves in plain output, whatever the registry or a DLL holds.
+void Line(std::string& out, const std::string& text) { out += Shown(text) + "\n"; }
+
+// "Sales (system, 32-bit view)" or "Sales (user)", the name as stored.
+std::string SourceText(const DataSource& source) {
+    return source.name +
+           (source.user ? " (user)" : std::string(" (system, ") + ViewName(source.view) + " view)");
+}
+
 // "1 driver", "2 drivers".
 std::string Count(std::size_t n, const std::string& noun) {
     return text::Decimal(static_cast<long long>(n)) + " " + noun + (n == 1 ? "" : "s");
@@ -84,22 +126,39 @@ bool GoodCount(const RegistryValue* v) {
     return v != nullptr && v->type == RegType::Dword && v->data.size() == 4 && DwordNumber(*v) > 0;
 }
 
+// One problem or warning: its code, and the facts that its message puts in
+// words, names as stored. Whether install repairs it, and whether it is a
+// warning, are the code's, in the table of problem codes.
 struct Problem {
     std::string code;
     std::string message;
-    bool installRepairs;
     std::vector<std::string> chain;  // from the driver's DLL down to the culprit
     std::string function;            // the function a dependency lacks
 };
 
-Problem FromFinding(const DoctorFinding& f) {
-    return {f.code, f.message, f.installRepairs, f.chain, f.function};
-}
+// What a verdict found, problems and warnings each in the order found.
+struct Findings {
+    std::vector<Problem> problems;
+    std::vector<Problem> warnings;
+
+    void Add(const std::string& code, const std::string& message,
+             const std::vector<std::string>& chain = {}, const std::string& function = {}) {
+        (FindProblemCode(code).warning ? warnings : problems)
+            .push_back({code, message, chain, function});
+    }
+    void Add(const DoctorFinding& f) { Add(f.code, f.message, f.chain, f.function); }
+    void Add(const Findings& other) {
+        problems.insert(problems.end(), other.problems.begin(), other.problems.end());
+        warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
+    }
+};
 
 json ProblemsJson(const std::vector<Problem>& problems) {
     json list = json::array();
     for (const Problem& p : problems) {
-        json one = {{"code", p.code}, {"message", p.message}, {"installRepairs", p.installRepairs}};
+        json one = {{"code", p.code},
+                    {"message", p.message},
+                    {"installRepairs", FindProblemCode(p.code).installRepairs}};
         if (!p.chain.empty()) one["chain"] = p.chain;
         if (!p.function.empty()) one["function"] = p.function;
         list.push_back(std::move(one));
@@ -123,7 +182,7 @@ json OrNull(const std::string& s) { return s.empty() ? json(nullptr) : json(s); 
 std::string VersionLine(const DllFacts& facts) {
     std::string line;
     if (facts.version.present) line += ", version " + VersionText(facts);
-    if (!facts.version.company.empty()) line += ", " + Shown(facts.version.company);
+    if (!facts.version.company.empty()) line += ", " + facts.version.company;
     return line;
 }
 
@@ -131,13 +190,13 @@ std::string VersionLine(const DllFacts& facts) {
 // the Driver DLL's own fault (dll-missing, dll-not-x86 ...), or else what
 // the doctor finds in it, its Setup DLL and what they import.
 struct Health {
+    Health() { dll.machine = "missing"; }
     bool named = false;  // a Driver value names a path
     std::string path;
     std::string setup;
     DllVerdict dll;
     DriverDiagnosis diagnosis;
-    std::vector<Problem> problems;
-    std::vector<Problem> warnings;
+    Findings found;
     // What LoadLibrary fails with for the Driver DLL itself: 126, 193, or
     // the read's error; 0 when the file is a DLL of the view's machine.
     std::int32_t fileError = 0;
@@ -145,13 +204,12 @@ struct Health {
 
 Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, RegView view) {
     Health h;
-    h.dll.machine = "missing";
     const RegistryValue* driver = FindValue(values, "Driver");
     h.named = driver != nullptr && PathOf(c.system, *driver, view, h.path) && !h.path.empty();
     if (!h.named) return h;
     h.dll = JudgeDll(c, h.path, view);
     if (h.dll.code != nullptr) {
-        h.problems.push_back({h.dll.code, h.dll.message, false, {}, {}});
+        h.found.Add(h.dll.code, h.dll.message);
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
         return h;
@@ -159,9 +217,122 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     const RegistryValue* setup = FindValue(values, "Setup");
     if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
-    for (const DoctorFinding& f : h.diagnosis.problems) h.problems.push_back(FromFinding(f));
-    for (const DoctorFinding& f : h.diagnosis.warnings) h.warnings.push_back(FromFinding(f));
+    for (const DoctorFinding& f : h.diagnosis.problems) h.found.Add(f);
+    for (const DoctorFinding& f : h.diagnosis.warnings) h.found.Add(f);
     return h;
+}
+
+// A driver in the views' registrations as the driver managers read them.
+struct Judged {
+    Registration r32;
+    Registration r64;
+    Health health32;  // judged where its key is a driver's and Driver names a path
+    Health health64;
+};
+
+bool RegisteredIn(const Judged& j, RegView view) {
+    const Registration& r = view == RegView::Bits64 ? j.r64 : j.r32;
+    const Health& h = view == RegView::Bits64 ? j.health64 : j.health32;
+    return r.key && !r.translator && h.named;
+}
+
+// What the driver manager of `view` tells a program about the driver.
+Outlook Foresee(const Judged& j, const std::string& name, RegView view, bool separate, bool runs,
+                ConnectBy by, bool visible = true) {
+    const Health& h = view == RegView::Bits64 ? j.health64 : j.health32;
+    ConnectSituation s;
+    s.driverName = name;
+    s.driverPath = h.path;
+    s.by = by;
+    s.programRuns = runs;
+    s.programBits = view == RegView::Bits64 ? 64 : 32;
+    s.registeredInView = RegisteredIn(j, view);
+    s.registeredInOtherView =
+        separate && RegisteredIn(j, view == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64);
+    s.dataSourceVisible = visible;
+    s.driverFileError = h.fileError;
+    if (h.named && h.dll.code == nullptr) s.diagnosis = &h.diagnosis;
+    return tolvane::Foresee(s);
+}
+
+// The verdict on a driver that check gives with no program and no data
+// source in question, and list gives each driver of the 32-bit view: its
+// registration against what install writes, its DLLs as the 32-bit driver
+// manager loads them, and the system data sources of the 64-bit view that
+// name it where no 64-bit registration of it loads. `sources` are the data
+// sources in question.
+void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
+                 const std::vector<DataSource>& sources, Findings& found) {
+    const Registration& r32 = j.r32;
+    const std::string key = KeyName(RegRoot::LocalMachine, DriverKey(name));
+    if (!r32.key && !r32.listed) {
+        if (j.r64.key || j.r64.listed) {
+            found.Add(kOnly64BitView, Only64BitViewMessage(name));
+        } else {
+            found.Add(kNotRegistered, "It has no key and no entry in \"ODBC Drivers\".");
+        }
+    }
+    if (r32.translator) {
+        found.Add(kKeyIsTranslator, "Its key " + key +
+                                        " is an ODBC translator's, not a driver's; install will "
+                                        "not write into it.");
+    } else {
+        if (r32.key && !r32.listed) found.Add(kNotListed, "\"ODBC Drivers\" does not list it.");
+        if (r32.listed && !r32.key) found.Add(kKeyMissing, "Its key " + key + " does not exist.");
+    }
+    if (r32.key && !r32.translator) {
+        const RegistryValue* driver = FindValue(r32.values, "Driver");
+        std::string path;
+        const bool named =
+            driver != nullptr && PathOf(c.system, *driver, kDriverView, path) && !path.empty();
+        if (!named) {
+            found.Add(kValueMismatch, "Driver is " + Describe(driver) +
+                                          "; install writes the DLL's path as REG_SZ.");
+        } else {
+            const RegistryValue* setup = FindValue(r32.values, "Setup");
+            std::string setupPath;
+            if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
+                !SamePath(setupPath, path)) {
+                const RegistryValue expected = StringValue(path);
+                found.Add(kValueMismatch, "Setup is " + Describe(setup) + "; install writes " +
+                                              Describe(&expected) + ".");
+            }
+        }
+        for (const RegistryWrite& w : DriverWrites(name, "")) {
+            if (w.name != "APILevel" && w.name != "ConnectFunctions" && w.name != "FileExtns") {
+                continue;
+            }
+            const RegistryValue* v = FindValue(r32.values, w.name);
+            if (v == nullptr || *v != w.value) {
+                found.Add(kValueMismatch, w.name + " is " + Describe(v) + "; install writes " +
+                                              Describe(&w.value) + ".");
+            }
+        }
+        const RegistryValue* count = FindValue(r32.values, "UsageCount");
+        if (!GoodCount(count)) {
+            found.Add(kValueMismatch,
+                      "UsageCount is " + Describe(count) +
+                          "; the installations that use a driver are counted in a REG_DWORD of 1 "
+                          "or more.");
+        }
+        if (named) {
+            j.health32 = Judge(c, doctor, r32.values, kDriverView);
+            found.Add(j.health32.found);
+        }
+    }
+    const RegistryValue installed = StringValue("Installed");
+    if (r32.listed && r32.entry != installed) {
+        found.Add(kValueMismatch, "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) +
+                                      "; install writes " + Describe(&installed) + ".");
+    }
+    const bool separate = c.registry.HasSeparateViews();
+    for (const DataSource& s : sources) {
+        if (s.user || s.view != RegView::Bits64) continue;
+        if (Foresee(j, name, RegView::Bits64, separate, true, ConnectBy::DataSource).connects) {
+            continue;  // the 64-bit registration of the driver loads
+        }
+        found.Add(kDsnIn64BitView, DsnIn64BitViewMessage(s.name));
+    }
 }
 
 bool Windows64(Context& c) { return c.registry.HasSeparateViews(); }
@@ -206,8 +377,8 @@ json OutlookJson(const Outlook& o) {
 // "connects." or "will see: IM003 [..]. What to do: ...".
 std::string OutlookLine(const Outlook& o) {
     if (o.connects) return "connects.";
-    return "will see: " + (o.state.empty() ? "" : o.state + " ") + Shown(o.text) +
-           " What to do: " + Shown(o.advice);
+    return "will see: " + (o.state.empty() ? "" : o.state + " ") + o.text +
+           " What to do: " + o.advice;
 }
 
 }  // namespace
@@ -218,24 +389,59 @@ int List(const Arguments& args, Context& c) {
     // One reader for the whole run: DLLs that drivers share, and the
     // system's own, are read once.
     Doctor doctor(c.files, c.registry, c.system);
-    for (RegView view : Views(c.registry)) {
-        std::vector<Driver> drivers;
-        if (std::int32_t status = ReadDrivers(c.registry, view, drivers)) {
-            return Refused(c, std::string("reading the drivers of the ") + ViewName(view) + " view",
-                           status);
+    const std::vector<RegView> views = Views(c.registry);
+    std::vector<std::vector<Driver>> drivers(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (std::int32_t status = ReadDrivers(c.registry, views[i], drivers[i])) {
+            return Refused(
+                c, std::string("reading the drivers of the ") + ViewName(views[i]) + " view",
+                status);
         }
-        out += std::string(ViewName(view)) +
-               " view: " + (drivers.empty() ? "no drivers" : Count(drivers.size(), "driver")) +
-               "\n";
-        for (const Driver& d : drivers) {
-            const Health health = Judge(c, doctor, d.values, view);
-            const DllVerdict& dll = health.dll;
-            const DllFacts& facts = health.diagnosis.driver;
-            const RegistryValue* count = FindValue(d.values, "UsageCount");
+    }
+    std::vector<Named> sources;
+    if (std::int32_t status = ReadDataSources(c.registry, sources)) {
+        return Refused(c, "reading the data sources", status);
+    }
+    // The 64-bit view's registrations first: whether one loads decides
+    // whether a data source of that view is a problem of the 32-bit driver.
+    std::map<std::string, Judged> judged;  // by the name as the registry matches it
+    if (views.size() > 1) {
+        for (const Driver& d : drivers[1]) {
+            Judged& j = judged[FoldName(d.name)];
+            j.r64 = d.registration;
+            if (j.r64.key && !j.r64.translator) {
+                j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const RegView view = views[i];
+        Line(out, std::string(ViewName(view)) + " view: " +
+                      (drivers[i].empty() ? "no drivers" : Count(drivers[i].size(), "driver")));
+        for (const Driver& d : drivers[i]) {
+            const Registration& r = d.registration;
+            Judged& j = judged[FoldName(d.name)];
+            Findings found;
+            const Health* health = &j.health64;
+            if (view == kDriverView) {
+                // Exactly what check gives the driver.
+                j.r32 = r;
+                std::vector<DataSource> naming;
+                for (const Named& n : sources) {
+                    if (SameName(text::TrimRight(n.driver), d.name)) naming.push_back(n.where);
+                }
+                JudgeDriver(c, doctor, d.name, j, naming, found);
+                health = &j.health32;
+            } else {
+                found = j.health64.found;
+            }
+            const DllVerdict& dll = health->dll;
+            const DllFacts& facts = health->diagnosis.driver;
+            const RegistryValue* count = FindValue(r.values, "UsageCount");
             rows.push_back({{"name", d.name},
                             {"view", ViewName(view)},
-                            {"driver", Text(d.values, "Driver")},
-                            {"setup", Text(d.values, "Setup")},
+                            {"driver", Text(r.values, "Driver")},
+                            {"setup", Text(r.values, "Setup")},
                             {"dllExists", dll.exists},
                             {"dllMachine", dll.machine},
                             {"dllProblem", dll.code != nullptr ? json(dll.code) : json(nullptr)},
@@ -243,22 +449,20 @@ int List(const Arguments& args, Context& c) {
                                                    count->data.size() == 4
                                                ? json(DwordNumber(*count))
                                                : json(nullptr)},
-                            {"listed", d.listed},
-                            {"keyExists", d.key},
+                            {"listed", r.listed},
+                            {"keyExists", r.key},
                             {"version", OrNull(VersionText(facts))},
                             {"company", OrNull(facts.version.company)},
-                            {"problems", ProblemsJson(health.problems)},
-                            {"warnings", ProblemsJson(health.warnings)}});
-            const std::string shownDriver = Text(d.values, "Driver");
-            const std::string setup = Text(d.values, "Setup");
-            out += "  " + Shown(d.name) + ": listed " + YesNo(d.listed) + ", key " + YesNo(d.key) +
-                   "\n";
-            out += "    Driver " + (shownDriver.empty() ? "(none)" : Shown(shownDriver)) + " (" +
-                   dll.machine + VersionLine(facts) + ")\n";
-            out += "    Setup  " + (setup.empty() ? "(none)" : Shown(setup)) + "\n";
-            for (const Problem& p : health.problems)
-                out += "    " + p.code + ": " + p.message + "\n";
-            for (const Problem& p : health.warnings) out += "    Warning: " + p.message + "\n";
+                            {"problems", ProblemsJson(found.problems)},
+                            {"warnings", ProblemsJson(found.warnings)}});
+            const std::string driver = Text(r.values, "Driver");
+            const std::string setup = Text(r.values, "Setup");
+            Line(out, "  " + d.name + ": listed " + YesNo(r.listed) + ", key " + YesNo(r.key));
+            Line(out, "    Driver " + (driver.empty() ? "(none)" : driver) + " (" + dll.machine +
+                          VersionLine(facts) + ")");
+            Line(out, "    Setup  " + (setup.empty() ? "(none)" : setup));
+            for (const Problem& p : found.problems) Line(out, "    " + p.code + ": " + p.message);
+            for (const Problem& p : found.warnings) Line(out, "    Warning: " + p.message);
         }
     }
     if (args.json) {
@@ -296,150 +500,56 @@ int Check(const Arguments& args, Context& c) {
     if (int code = CheckName(c, name, false)) return code;
     const bool separate = c.registry.HasSeparateViews();
     Doctor doctor(c.files, c.registry, c.system);
-    std::vector<Problem> warnings;
-    Health health;  // the 32-bit view's Driver DLL
 
-    Registration r32;
-    Registration r64;
-    std::int32_t status = ReadRegistration(c.registry, kDriverView, name, r32);
-    if (status == 0 && separate) status = ReadRegistration(c.registry, RegView::Bits64, name, r64);
+    Judged j;
+    std::int32_t status = ReadRegistration(c.registry, kDriverView, name, j.r32);
+    if (status == 0 && separate)
+        status = ReadRegistration(c.registry, RegView::Bits64, name, j.r64);
     std::vector<DataSource> sources;
     if (status == 0) status = FindDataSources(c.registry, name, sources);
     if (status != 0) {
         return Refused(c, "reading the registration of \"" + Shown(name) + "\"", status);
     }
-
-    std::vector<Problem> problems;
-    auto add = [&](const char* code, const std::string& message, bool repairs) {
-        problems.push_back({code, message, repairs, {}, {}});
-    };
-    const std::string key = KeyName(RegRoot::LocalMachine, Shown(DriverKey(name)));
-    if (!r32.key && !r32.listed) {
-        if (r64.key || r64.listed) {
-            add("only-64-bit-view", Only64BitViewMessage(Shown(name)), true);
-        } else {
-            add("not-registered", "It has no key and no entry in \"ODBC Drivers\".", true);
-        }
+    if (separate && j.r64.key && !j.r64.translator) {
+        j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
     }
-    if (r32.translator) {
-        add("key-is-translator",
-            "Its key " + key +
-                " is an ODBC translator's, not a driver's; install will not write "
-                "into it.",
-            false);
-    } else {
-        if (r32.key && !r32.listed) add("not-listed", "\"ODBC Drivers\" does not list it.", true);
-        if (r32.listed && !r32.key) add("key-missing", "Its key " + key + " does not exist.", true);
-    }
-    if (r32.key && !r32.translator) {
-        const RegistryValue* driver = FindValue(r32.values, "Driver");
-        std::string path;
-        const bool named =
-            driver != nullptr && PathOf(c.system, *driver, kDriverView, path) && !path.empty();
-        if (!named) {
-            add("value-mismatch",
-                "Driver is " + Describe(driver) + "; install writes the DLL's path as REG_SZ.",
-                true);
-        } else {
-            const RegistryValue* setup = FindValue(r32.values, "Setup");
-            std::string setupPath;
-            if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
-                !SamePath(setupPath, path)) {
-                const RegistryValue expected = StringValue(path);
-                add("value-mismatch",
-                    "Setup is " + Describe(setup) + "; install writes " + Describe(&expected) + ".",
-                    true);
-            }
-        }
-        for (const RegistryWrite& w : DriverWrites(name, "")) {
-            if (w.name != "APILevel" && w.name != "ConnectFunctions" && w.name != "FileExtns") {
-                continue;
-            }
-            const RegistryValue* v = FindValue(r32.values, w.name);
-            if (v == nullptr || *v != w.value) {
-                add("value-mismatch",
-                    w.name + " is " + Describe(v) + "; install writes " + Describe(&w.value) + ".",
-                    true);
-            }
-        }
-        const RegistryValue* count = FindValue(r32.values, "UsageCount");
-        if (!GoodCount(count)) {
-            add("value-mismatch",
-                "UsageCount is " + Describe(count) +
-                    "; the installations that use a driver are counted in a REG_DWORD of 1 or "
-                    "more.",
-                true);
-        }
-        if (named) {
-            health = Judge(c, doctor, r32.values, kDriverView);
-            problems.insert(problems.end(), health.problems.begin(), health.problems.end());
-            warnings = health.warnings;
-        }
-    }
-    const RegistryValue installed = StringValue("Installed");
-    if (r32.listed && r32.entry != installed) {
-        add("value-mismatch",
-            "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) + "; install writes " +
-                Describe(&installed) + ".",
-            true);
-    }
+    // With --dsn the verdict is about that data source: the others that
+    // name the driver are listed, not judged.
+    std::vector<DataSource> judgedSources;
     for (const DataSource& s : sources) {
-        if (!s.user && s.view == RegView::Bits64) {
-            add("dsn-in-64-bit-view", DsnIn64BitViewMessage(Shown(s.name)), false);
+        if (definitions.empty() || SameName(s.name, definitions.front().where.name)) {
+            judgedSources.push_back(s);
         }
     }
-
-    // The driver as each reader sees it: a program (--for), the programs
-    // that read a data source (--dsn), or both.
-    Health health64;
-    if (separate && r64.key && !r64.translator)
-        health64 = Judge(c, doctor, r64.values, RegView::Bits64);
-    auto healthIn = [&](RegView view) -> const Health& {
-        return view == RegView::Bits64 ? health64 : health;
-    };
-    auto registeredIn = [&](RegView view) {
-        const Registration& r = view == RegView::Bits64 ? r64 : r32;
-        return r.key && !r.translator && healthIn(view).named;
-    };
+    Findings found;
+    JudgeDriver(c, doctor, name, j, judgedSources, found);
+    const Health& health = j.health32;  // the 32-bit view's Driver DLL
+    const Health& health64 = j.health64;
     auto foresee = [&](RegView view, bool runs, ConnectBy by, bool visible = true) {
-        const Health& h = healthIn(view);
-        ConnectSituation s;
-        s.driverName = Shown(name);
-        s.driverPath = Shown(h.path);
-        s.by = by;
-        s.programRuns = runs;
-        s.programBits = view == RegView::Bits64 ? 64 : 32;
-        s.registeredInView = registeredIn(view);
-        s.registeredInOtherView =
-            separate && registeredIn(view == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64);
-        s.dataSourceVisible = visible;
-        s.driverFileError = h.fileError;
-        if (h.named && h.dll.code == nullptr) s.diagnosis = &h.diagnosis;
-        return Foresee(s);
+        return Foresee(j, name, view, separate, runs, by, visible);
     };
+    auto add = [&](const char* code, const std::string& message) { found.Add(code, message); };
     json programJson = nullptr;
     std::string programOut;
     if (!args.program.empty()) {
         Outlook o;
         if (!program.runs) {
             o = foresee(kDriverView, false, ConnectBy::DriverKeyword);
-            add("program-cannot-run", Shown(program.description), false);
+            add(kProgramCannotRun, program.description);
         } else {
             if (program.view == RegView::Bits64) {
                 // The 64-bit view's DLLs are the program's: their faults are its.
-                for (const Problem& p : health64.problems) problems.push_back(p);
-                for (const Problem& p : health64.warnings) warnings.push_back(p);
+                found.Add(health64.found);
             }
             o = foresee(program.view, true,
                         definitions.empty() ? ConnectBy::DriverKeyword : ConnectBy::DataSource);
             if (!o.connects && definitions.empty()) {
-                add("program-cannot-connect", "It " + OutlookLine(o), false);
+                add(kProgramCannotConnect, "It " + OutlookLine(o));
             }
         }
-        programOut = Shown(program.description) + "\n";
+        Line(programOut, program.description);
         if (definitions.empty())
-            programOut +=
-                "Connecting with DRIVER={" + Shown(name) + "}, it " + OutlookLine(o) + "\n";
+            Line(programOut, "Connecting with DRIVER={" + name + "}, it " + OutlookLine(o));
         programJson = {{"build", program.build},
                        {"runs", program.runs},
                        {"bits", program.runs ? json(program.bits) : json(nullptr)},
@@ -462,24 +572,24 @@ int Check(const Arguments& args, Context& c) {
                 const Outlook o = foresee(view, true, ConnectBy::DataSource);
                 const std::string who = "A " + std::string(ViewName(view)) + " program";
                 const std::string line =
-                    who + " using " + DataSourceLine(d.where) + " " + OutlookLine(o);
-                sourceOut += line + "\n";
+                    who + " using " + SourceText(d.where) + " " + OutlookLine(o);
+                Line(sourceOut, line);
                 if (!o.connects) {
-                    const bool otherReads = d.where.user && separate && !registeredIn(view);
+                    // Without a program in question, a user data source that one
+                    // bitness cannot use is a warning; the program that --for names
+                    // fails whatever the other bitness does.
+                    const bool otherReads =
+                        args.program.empty() && d.where.user && separate && !RegisteredIn(j, view);
                     if (otherReads) {
-                        warnings.push_back(
-                            {"dsn-driver-one-view",
-                             "The user data source \"" + Shown(d.where.name) +
-                                 "\" is read by 32-bit and 64-bit programs, but \"" + Shown(name) +
-                                 "\" is registered in the " +
-                                 ViewName(view == RegView::Bits64 ? RegView::Bits32
-                                                                  : RegView::Bits64) +
-                                 " view only: " + line,
-                             false,
-                             {},
-                             {}});
+                        add(kDsnDriverOneView,
+                            "The user data source \"" + d.where.name +
+                                "\" is read by 32-bit and 64-bit programs, but \"" + name +
+                                "\" is registered in the " +
+                                ViewName(view == RegView::Bits64 ? RegView::Bits32
+                                                                 : RegView::Bits64) +
+                                " view only: " + line);
                     } else {
-                        add("dsn-cannot-connect", line, false);
+                        add(kDsnCannotConnect, line);
                     }
                 }
                 seen = true;
@@ -494,8 +604,8 @@ int Check(const Arguments& args, Context& c) {
             const Outlook o = foresee(program.view, true, ConnectBy::DataSource, false);
             const std::string line =
                 std::string("A ") + ViewName(program.view) + " program " + OutlookLine(o);
-            sourceOut += line + "\n";
-            add("dsn-cannot-connect", line, false);
+            Line(sourceOut, line);
+            add(kDsnCannotConnect, line);
             readers.push_back({{"scope", nullptr},
                                {"definedIn", nullptr},
                                {"readBy", ViewName(program.view)},
@@ -507,27 +617,31 @@ int Check(const Arguments& args, Context& c) {
             where.push_back({{"scope", d.where.user ? "user" : "system"},
                              {"view", ViewName(d.where.view)},
                              {"driver", d.driver}});
-            defined += "  " + DataSourceLine(d.where) + " names \"" + Shown(d.driver) + "\"\n";
+            Line(defined, "  " + SourceText(d.where) + " names \"" + d.driver + "\"");
         }
-        sourceOut = "Data source \"" + Shown(definitions.front().where.name) +
-                    "\" is defined in:\n" + defined + sourceOut;
+        std::string head;
+        Line(head, "Data source \"" + definitions.front().where.name + "\" is defined in:");
+        sourceOut = head + defined + sourceOut;
         sourceJson = {
             {"name", definitions.front().where.name}, {"definitions", where}, {"readers", readers}};
     }
 
+    const std::vector<Problem>& problems = found.problems;
+    const std::vector<Problem>& warnings = found.warnings;
     int exit = kDone;
     for (const Problem& p : problems) {
-        if (p.installRepairs) exit = kProblem;
-        if (!p.installRepairs && exit == kDone) exit = kNeedsAdministrator;
+        const bool repairs = FindProblemCode(p.code).installRepairs;
+        if (repairs) exit = kProblem;
+        if (!repairs && exit == kDone) exit = kNeedsAdministrator;
     }
 
     const DllFacts& facts = health.diagnosis.driver;
     if (args.json) {
-        json found = json::array();
+        json naming = json::array();
         for (const DataSource& s : sources) {
-            found.push_back({{"name", s.name},
-                             {"scope", s.user ? "user" : "system"},
-                             {"view", ViewName(s.view)}});
+            naming.push_back({{"name", s.name},
+                              {"scope", s.user ? "user" : "system"},
+                              {"view", ViewName(s.view)}});
         }
         json doc = {{"name", name},
                     {"healthy", problems.empty()},
@@ -535,7 +649,7 @@ int Check(const Arguments& args, Context& c) {
                     {"warnings", ProblemsJson(warnings)},
                     {"version", OrNull(VersionText(facts))},
                     {"company", OrNull(facts.version.company)},
-                    {"dataSources", found}};
+                    {"dataSources", naming}};
         if (!programJson.is_null()) doc["program"] = programJson;
         if (!sourceJson.is_null()) doc["dataSource"] = sourceJson;
         PrintJson(c, doc);
@@ -543,21 +657,21 @@ int Check(const Arguments& args, Context& c) {
         std::string& out = c.output.out;
         out += sourceOut + programOut;
         if (health.named && !VersionLine(facts).empty()) {
-            out += "Driver DLL " + Shown(health.path) + VersionLine(facts) + "\n";
+            Line(out, "Driver DLL " + health.path + VersionLine(facts));
         }
         if (problems.empty()) {
-            out += "\"" + Shown(name) + "\" is healthy.\n";
+            Line(out, "\"" + name + "\" is healthy.");
         } else {
-            out += "\"" + Shown(name) + "\" has " + Count(problems.size(), "problem") + ":\n";
-            for (const Problem& p : problems) out += "  " + p.code + ": " + p.message + "\n";
+            Line(out, "\"" + name + "\" has " + Count(problems.size(), "problem") + ":");
+            for (const Problem& p : problems) Line(out, "  " + p.code + ": " + p.message);
             out += exit == kProblem
                        ? "Running install repairs what differs from what install writes.\n"
                        : "It is installed as install writes it, but needs an administrator to "
                          "repair the rest.\n";
         }
-        for (const Problem& p : warnings) out += "Warning: " + p.message + "\n";
+        for (const Problem& p : warnings) Line(out, "Warning: " + p.message);
         if (!sources.empty()) out += "Data sources that name it:\n";
-        for (const DataSource& s : sources) out += "  " + DataSourceLine(s) + "\n";
+        for (const DataSource& s : sources) Line(out, "  " + SourceText(s));
     }
     return exit;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "odbc/PeImage.h"
+#include "odbc/ProblemCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
@@ -23,21 +24,6 @@ namespace tolvane {
 
 class FileSystem;
 class System;
-
-// The problem codes. None of them is repaired by install.
-inline constexpr char kDependencyMissing[] = "dependency-missing";
-inline constexpr char kDependencyNotX86[] = "dependency-not-x86";  // the 32-bit view
-inline constexpr char kDependencyNotX64[] = "dependency-not-x64";  // the 64-bit view
-inline constexpr char kDependencyMissingFunction[] = "dependency-missing-function";
-inline constexpr char kDependencyUnreadable[] = "dependency-unreadable";
-inline constexpr char kNotAnOdbcDriver[] = "not-an-odbc-driver";
-inline constexpr char kSetupNotOdbc[] = "setup-not-odbc";
-// The warning codes: a delay-loaded DLL fails only when first called.
-inline constexpr char kDelayDependencyMissing[] = "delay-dependency-missing";
-inline constexpr char kDelayDependencyNotX86[] = "delay-dependency-not-x86";
-inline constexpr char kDelayDependencyNotX64[] = "delay-dependency-not-x64";
-inline constexpr char kDelayDependencyMissingFunction[] = "delay-dependency-missing-function";
-inline constexpr char kDelayDependencyUnreadable[] = "delay-dependency-unreadable";
 
 // Where the search looks, for the messages and the tests.
 inline constexpr char kKnownDllsKey[] =
@@ -57,7 +43,6 @@ struct DoctorFinding {
     // 193 (not a valid Win32 application), 127 (procedure not found), the
     // read's own error; 0 when the DLL loads all the same.
     std::int32_t loadError = 0;
-    bool installRepairs = false;  // never for these: an administrator must act
 
     // "c4otSDX.dll -> helper.dll -> MSVCP140.dll".
     std::string ChainText() const;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,7 +120,32 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
         out = Lines(output.out);
         err = Lines(output.err);
         isJson = output.json;
+        if (output.json) KeepJson(args, output.out);
         return code;
+    }
+
+    // With TOLVANE_JSON_DIR set, each JSON document a test prints is kept
+    // there as COMMAND-N.json ("dsn-list-7.json"), for the schema test.
+    static void KeepJson(const std::vector<std::string>& args, const std::string& document) {
+        const char* dir = std::getenv("TOLVANE_JSON_DIR");
+        if (dir == nullptr || *dir == 0) return;
+        const std::set<std::string> commands = {"install", "remove", "list", "check", "dsn"};
+        const std::set<std::string> dsnCommands = {"list", "add",    "remove",
+                                                   "move", "import", "export"};
+        std::string command;
+        for (const std::string& a : args) {
+            if (command.empty() && commands.count(a) != 0) {
+                command = a;
+            } else if (command == "dsn" && dsnCommands.count(a) != 0) {
+                command += "-" + a;
+                break;
+            }
+        }
+        static int kept = 0;
+        std::ofstream file(std::string(dir) + "/" + (command.empty() ? "none" : command) + "-" +
+                               std::to_string(++kept) + ".json",
+                           std::ios::binary);
+        file << document;
     }
 
     static std::string Lines(const std::string& text) {

@@ -232,6 +232,72 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dsn-in-64-bit-view", "dsn-cannot-connect"},
                    {},
                    ""},
+        DoctorCase{"--dsn judges its own data source, not another that names the driver",
+                   {"check", "--dsn", "Sales"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Other",
+                                      Sz(kTopSpeed));
+                   },
+                   0,
+                   {},
+                   {},
+                   ""},
+        DoctorCase{"a data source of the 64-bit view whose driver's 64-bit registration loads",
+                   {"check", "--dsn", "Sales"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                   },
+                   0,
+                   {},
+                   {},
+                   ""},
+        DoctorCase{"a data source of the 64-bit view whose driver's 64-bit DLL is gone",
+                   {"check"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       Register(p.registry, RegView::Bits64, kTopSpeed, "C:\\Drivers\\gone.dll");
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                   },
+                   4,
+                   {"dsn-in-64-bit-view"},
+                   {},
+                   ""},
+        DoctorCase{"--for a 64-bit program: the 64-bit DLL's problems, with their chain",
+                   {"check", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x8664, false, 0));
+                       Installed32(p);
+                       PeRecipe recipe;
+                       recipe.machine = 0x8664;
+                       recipe.pe32Plus = true;
+                       recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+                       recipe.imports = {{"c4otHLP64.dll", {"HelperNew"}}};
+                       p.files.AddFile(kDll64, WritePe(recipe));
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                   },
+                   4,
+                   {"dependency-missing", "program-cannot-connect"},
+                   {},
+                   "c4otSDX64.dll -> c4otHLP64.dll"},
+        DoctorCase{"--dsn a user data source --for an Any CPU program, the driver 32-bit only",
+                   {"check", "--dsn", "Mine", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x014C, true, 0x1));
+                       Installed32(p);
+                       p.registry.Set(RegView::Bits32, RegRoot::CurrentUser, kSources, "Mine",
+                                      Sz(kTopSpeed));
+                   },
+                   4,
+                   {"dsn-cannot-connect"},
+                   {},
+                   ""},
         DoctorCase{"--dsn a user data source whose driver is in one view: a warning",
                    {"check", "--dsn", "Mine"},
                    [](sim::SimPlatform& p) {
@@ -328,6 +394,186 @@ TEST_F(ConsoleFixture, ListCarriesEachDriversProblemsAndVersion) {
     ASSERT_EQ(row["problems"].size(), 1u) << out;
     EXPECT_EQ(row["problems"][0]["code"], "dependency-missing");
     EXPECT_EQ(row["version"], "3.1.0.5");
+}
+
+// Plain output holds printable text and line ends only: no C0 control but
+// the line's end, no DEL, no C1 control (U+0080 to U+009F).
+void ExpectOnlyPrintable(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        EXPECT_TRUE(b >= 0x20 || b == '\n') << "byte " << int(b) << " at " << i << " in:\n" << text;
+        EXPECT_NE(b, 0x7F) << text;
+        EXPECT_FALSE(b == 0xC2 && i + 1 < text.size() &&
+                     static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                     static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            << "a C1 control at " << i << " in:\n"
+            << text;
+    }
+}
+
+// A DLL that imports a name made to clear the terminal and forge a line,
+// from a company whose name holds CSI (U+009B): plain output escapes each
+// line as it is written; JSON gives the names back exactly.
+TEST_F(ConsoleFixture, NamesFromADllNeitherForgeALineNorReachTheTerminal) {
+    const std::string evil = "evil\x1B[2J\nFORGED.dll";
+    PeRecipe recipe;
+    recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+    recipe.imports = {{evil, {"F"}}};
+    recipe.version = true;
+    recipe.fileVersion = {1, 0, 0, 0};
+    recipe.company =
+        "Csi\xC2\x9B"
+        "2J";
+    files.AddFile(kDll, WritePe(recipe));
+    Installed(registry, kTopSpeed, kDll);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check"}, std::vector<std::string>{"list"}}) {
+        Run(args);
+        ExpectOnlyPrintable(out);
+        EXPECT_EQ(out.find("\nFORGED"), std::string::npos) << out;
+        EXPECT_NE(out.find("evil\\x1B[2J\\nFORGED.dll"), std::string::npos) << out;
+        EXPECT_NE(out.find("Csi\\x9B2J"), std::string::npos) << out;
+    }
+    ASSERT_EQ(Run({"check", "--json"}), 4);
+    const json doc = json::parse(out);
+    EXPECT_EQ(doc["problems"][0]["chain"], json::array({"c4otSDX.dll", evil}));
+    EXPECT_NE(doc["problems"][0]["message"].get<std::string>().find(evil), std::string::npos);
+    EXPECT_EQ(doc["company"], recipe.company);
+}
+
+// Golden outputs of check: a data source read by both bitnesses whose
+// driver lacks a dependency, in plain text and JSON.
+void GoldenMachine(sim::SimPlatform& p) {
+    p.files.AddFile(kDll, Importing({{"MSVCP140.dll", {"?_Xbad_alloc@std@@YAXXZ"}}}));
+    Installed(p.registry, kTopSpeed, kDll);
+    p.registry.Set(RegView::Bits32, RegRoot::CurrentUser, kSources, "Mine", Sz(kTopSpeed));
+    p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Other", Sz(kTopSpeed));
+}
+
+TEST_F(ConsoleFixture, CheckGoldenPlain) {
+    GoldenMachine(*this);
+    EXPECT_EQ(Run({"check", "--dsn", "Mine"}), 4);
+    EXPECT_EQ(
+        out,
+        "Data source \"Mine\" is defined in:\n"
+        "  Mine (user) names \"TopSpeed ODBC Driver\"\n"
+        "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] "
+        "Specified driver could not be loaded due to system error 126: The specified module could "
+        "not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll "
+        "-> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader "
+        "searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the "
+        "machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ "
+        "2015-2022 Redistributable (x86).\n"
+        "A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The "
+        "specified DSN contains an architecture mismatch between the Driver and Application What "
+        "to do: The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a "
+        "32-bit program, or install the 64-bit build of the driver.\n"
+        "Driver DLL C:\\Drivers\\c4otSDX.dll, version 3.1.0.5, SoftVelocity\n"
+        "\"TopSpeed ODBC Driver\" has 2 problems:\n"
+        "  dependency-missing: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none "
+        "of the folders the loader searches (the DLL's own folder C:\\Drivers, "
+        "C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ "
+        "run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).\n"
+        "  dsn-cannot-connect: A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC "
+        "Driver Manager] Specified driver could not be loaded due to system error 126: The "
+        "specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). "
+        "What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the "
+        "folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, "
+        "C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the "
+        "Microsoft Visual C++ 2015-2022 Redistributable (x86).\n"
+        "It is installed as install writes it, but needs an administrator to repair the rest.\n"
+        "Warning: The user data source \"Mine\" is read by 32-bit and 64-bit programs, but "
+        "\"TopSpeed ODBC Driver\" is registered in the 32-bit view only: A 64-bit program using "
+        "Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The specified DSN contains "
+        "an architecture mismatch between the Driver and Application What to do: The driver "
+        "\"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or "
+        "install the 64-bit build of the driver.\n"
+        "Data sources that name it:\n"
+        "  Other (system, 64-bit view)\n"
+        "  Mine (user)\n");
+}
+
+TEST_F(ConsoleFixture, CheckGoldenJson) {
+    GoldenMachine(*this);
+    EXPECT_EQ(Run({"check", "--dsn", "Mine", "--json"}), 4);
+    EXPECT_EQ(json::parse(out), json::parse(R"json({
+  "company": "SoftVelocity",
+  "dataSource": {
+    "definitions": [
+      {
+        "driver": "TopSpeed ODBC Driver",
+        "scope": "user",
+        "view": "32-bit"
+      }
+    ],
+    "name": "Mine",
+    "readers": [
+      {
+        "definedIn": "32-bit",
+        "outlook": {
+          "advice": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+          "connects": false,
+          "state": "IM003",
+          "systemError": 126,
+          "text": "[Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll)."
+        },
+        "readBy": "32-bit",
+        "scope": "user"
+      },
+      {
+        "definedIn": "32-bit",
+        "outlook": {
+          "advice": "The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or install the 64-bit build of the driver.",
+          "connects": false,
+          "state": "IM014",
+          "systemError": null,
+          "text": "[Microsoft][ODBC Driver Manager] The specified DSN contains an architecture mismatch between the Driver and Application"
+        },
+        "readBy": "64-bit",
+        "scope": "user"
+      }
+    ]
+  },
+  "dataSources": [
+    {
+      "name": "Other",
+      "scope": "system",
+      "view": "64-bit"
+    },
+    {
+      "name": "Mine",
+      "scope": "user",
+      "view": "32-bit"
+    }
+  ],
+  "healthy": false,
+  "name": "TopSpeed ODBC Driver",
+  "problems": [
+    {
+      "chain": [
+        "c4otSDX.dll",
+        "MSVCP140.dll"
+      ],
+      "code": "dependency-missing",
+      "installRepairs": false,
+      "message": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
+    },
+    {
+      "code": "dsn-cannot-connect",
+      "installRepairs": false,
+      "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
+    }
+  ],
+  "version": "3.1.0.5",
+  "warnings": [
+    {
+      "code": "dsn-driver-one-view",
+      "installRepairs": false,
+      "message": "The user data source \"Mine\" is read by 32-bit and 64-bit programs, but \"TopSpeed ODBC Driver\" is registered in the 32-bit view only: A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The specified DSN contains an architecture mismatch between the Driver and Application What to do: The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or install the 64-bit build of the driver."
+    }
+  ]
+}
+)json"));
 }
 
 }  // namespace

@@ -593,5 +593,11 @@ TEST_F(InstallOrder, ADryRunGivesTheRealRunsExitCodeAndChangedFlag) {
     EXPECT_EQ(Run({"install", "--dry-run", "--dll", kDll64}), 2);
 }
 
+// An error line escapes what it names, once, as it is written.
+TEST_F(ConsoleFixture, ARefusedDllPathIsEscapedInTheErrorLine) {
+    EXPECT_EQ(Run({"install", "--dll", "C:\\Gone\\a\x1B[2J\nb.dll"}), 2);
+    EXPECT_EQ(err, "error: The DLL C:\\Gone\\a\\x1B[2J\\nb.dll does not exist.\n");
+}
+
 }  // namespace
 }  // namespace tolvane::testing

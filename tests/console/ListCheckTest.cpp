@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -43,35 +44,47 @@ TEST_F(ListTest, PlainLinesForBothViews) {
     EXPECT_EQ(Run({"list"}), 0);
     EXPECT_EQ(err, "");
     EXPECT_FALSE(isJson);
-    EXPECT_EQ(out,
-              "32-bit view: 5 drivers\n"
-              "  Bad\\Name: listed yes, key no\n"
-              "    Driver (none) (missing)\n"
-              "    Setup  (none)\n"
-              "  Listed Only: listed yes, key no\n"
-              "    Driver (none) (missing)\n"
-              "    Setup  (none)\n"
-              "  Pilote Caf\xC3\xA9: listed yes, key yes\n"
-              "    Driver C:\\Drivers\\c4otSDX64.dll (x64)\n"
-              "    Setup  C:\\Drivers\\c4otSDX64.dll\n"
-              "    dll-not-x86: C:\\Drivers\\c4otSDX64.dll is built for x64, not x86: the 32-bit "
-              "driver manager cannot load it.\n"
-              "  TopSpeed ODBC Driver: listed yes, key yes\n"
-              "    Driver C:\\Drivers\\c4otSDX.dll (x86)\n"
-              "    Setup  C:\\Drivers\\c4otSDX.dll\n"
-              "  Unlisted: listed no, key yes\n"
-              "    Driver C:\\Gone\\x.dll (missing)\n"
-              "    Setup  (none)\n"
-              "    dll-missing: The DLL C:\\Gone\\x.dll does not exist.\n"
-              "64-bit view: 1 driver\n"
-              "  SQL Server: listed yes, key yes\n"
-              "    Driver C:\\Drivers\\readme.txt (other)\n"
-              "    Setup  C:\\Drivers\\readme.txt\n"
-              "    dll-not-x64: C:\\Drivers\\readme.txt is not a Windows DLL.\n");
+    EXPECT_EQ(
+        out,
+        "32-bit view: 5 drivers\n"
+        "  Bad\\Name: listed yes, key no\n"
+        "    Driver (none) (missing)\n"
+        "    Setup  (none)\n"
+        "    key-missing: Its key HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Bad\\Name does not exist.\n"
+        "  Listed Only: listed yes, key no\n"
+        "    Driver (none) (missing)\n"
+        "    Setup  (none)\n"
+        "    key-missing: Its key HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Listed Only does not "
+        "exist.\n"
+        "  Pilote Caf\xC3\xA9: listed yes, key yes\n"
+        "    Driver C:\\Drivers\\c4otSDX64.dll (x64)\n"
+        "    Setup  C:\\Drivers\\c4otSDX64.dll\n"
+        "    dll-not-x86: C:\\Drivers\\c4otSDX64.dll is built for x64, not x86: the 32-bit "
+        "driver manager cannot load it.\n"
+        "  TopSpeed ODBC Driver: listed yes, key yes\n"
+        "    Driver C:\\Drivers\\c4otSDX.dll (x86)\n"
+        "    Setup  C:\\Drivers\\c4otSDX.dll\n"
+        "  Unlisted: listed no, key yes\n"
+        "    Driver C:\\Gone\\x.dll (missing)\n"
+        "    Setup  (none)\n"
+        "    not-listed: \"ODBC Drivers\" does not list it.\n"
+        "    value-mismatch: Setup is missing; install writes REG_SZ \"C:\\Gone\\x.dll\".\n"
+        "    value-mismatch: APILevel is missing; install writes REG_SZ \"1\".\n"
+        "    value-mismatch: ConnectFunctions is missing; install writes REG_SZ \"YYN\".\n"
+        "    value-mismatch: FileExtns is missing; install writes REG_SZ \"*.tps\".\n"
+        "    value-mismatch: UsageCount is missing; the installations that use a driver are "
+        "counted in a REG_DWORD of 1 or more.\n"
+        "    dll-missing: The DLL C:\\Gone\\x.dll does not exist.\n"
+        "64-bit view: 1 driver\n"
+        "  SQL Server: listed yes, key yes\n"
+        "    Driver C:\\Drivers\\readme.txt (other)\n"
+        "    Setup  C:\\Drivers\\readme.txt\n"
+        "    dll-not-x64: C:\\Drivers\\readme.txt is not a Windows DLL.\n");
 }
 
 json Row(const char* name, const char* view, const char* driver, const char* setup, bool exists,
-         const char* machine, json problem, json count, bool listed, bool key) {
+         const char* machine, json problem, json count, bool listed, bool key,
+         json problems = nullptr) {
     return json{{"name", name},
                 {"view", view},
                 {"driver", driver},
@@ -84,7 +97,9 @@ json Row(const char* name, const char* view, const char* driver, const char* set
                 {"keyExists", key},
                 {"version", nullptr},
                 {"company", nullptr},
-                {"problems", problem.is_null() ? json::array() : json::array({problem})},
+                {"problems", !problems.is_null() ? problems
+                             : problem.is_null() ? json::array()
+                                                 : json::array({problem})},
                 {"warnings", json::array()}};
 }
 
@@ -105,14 +120,46 @@ TEST_F(ListTest, JsonInUtf8) {
     EXPECT_TRUE(isJson);
     json expected = {
         {"drivers",
-         {Row("Bad\\Name", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false),
-          Row("Listed Only", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false),
+         {Row("Bad\\Name", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false,
+              {"key-missing"}),
+          Row("Listed Only", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false,
+              {"key-missing"}),
           Row(kCafe, "32-bit", kDll64, kDll64, true, "x64", "dll-not-x86", 1, true, true),
           Row(kTopSpeed, "32-bit", kDll, kDll, true, "x86", nullptr, 1, true, true),
           Row("Unlisted", "32-bit", "C:\\Gone\\x.dll", "", false, "missing", "dll-missing", nullptr,
-              false, true),
+              false, true,
+              {"not-listed", "value-mismatch", "value-mismatch", "value-mismatch", "value-mismatch",
+               "value-mismatch", "dll-missing"}),
           Row("SQL Server", "64-bit", kText, kText, true, "other", "dll-not-x64", 1, true, true)}}};
     EXPECT_EQ(Codes(Parse(out)), expected) << out;
+}
+
+// list gives each driver of the 32-bit view exactly what check gives it:
+// one verdict, two callers.
+TEST_F(ListTest, EachDriverHasWhatCheckGivesIt) {
+    Mixed(*this);
+    // A Setup DLL that is another file and exports no ConfigDSN.
+    PeRecipe setup;
+    setup.exports = {{"SQLConnect", 0, ""}};
+    files.AddFile("C:\\Drivers\\nosetup.dll", WritePe(setup));
+    Register(registry, RegView::Bits32, "Other Setup", kDll);
+    registry.Set(RegView::Bits32, RegRoot::LocalMachine, std::string(kOdbcInst) + "\\Other Setup",
+                 "Setup", Sz("C:\\Drivers\\nosetup.dll"));
+    registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales64", Sz(kTopSpeed));
+    ASSERT_EQ(Run({"list", "--json"}), 0);
+    const json rows = Parse(out)["drivers"];
+    std::map<std::string, std::vector<std::string>> codes;
+    for (const json& row : rows) {
+        if (row["view"] != "32-bit") continue;
+        const std::string name = row["name"];
+        for (const json& p : row["problems"]) codes[name].push_back(p["code"]);
+        if (Run({"check", "--name", name, "--json"}) == 2) continue;  // no driver's name
+        const json doc = Parse(out);
+        EXPECT_EQ(row["problems"], doc["problems"]) << name;
+        EXPECT_EQ(row["warnings"], doc["warnings"]) << name;
+    }
+    EXPECT_EQ(codes["Other Setup"], (std::vector<std::string>{"value-mismatch", "setup-not-odbc"}));
+    EXPECT_EQ(codes[kTopSpeed], (std::vector<std::string>{"dsn-in-64-bit-view"}));
 }
 
 TEST_F(ListTest, EachViewsFilesAsItsDriverManagerSeesThem) {
@@ -161,6 +208,10 @@ TEST_F(ListTest, RealNamesOfAnyLengthWithControlCharactersEscaped) {
                   "    Driver C:\\Drivers\\c4otSDX.dll (x86)\n"
                   "    Setup  C:\\Drivers\\c4otSDX.dll\n"
                   "64-bit view: no drivers\n");
+    // JSON gives the path in the message as stored.
+    ASSERT_EQ(Run({"list", "--json"}), 0);
+    EXPECT_EQ(Parse(out)["drivers"][0]["problems"][0]["message"],
+              "The DLL C:\\a\tb.dll does not exist.");
 }
 
 TEST_F(ListTest, OneViewOnA32BitMachine) {
@@ -359,6 +410,54 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 {"value-mismatch", "value-mismatch", "value-mismatch"},
                                 {}},
+                      CheckCase{"APILevel, ConnectFunctions and FileExtns of other data",
+                                {"check"},
+                                [](sim::SimPlatform& p) {
+                                    Registered(p);
+                                    SetValue(p, "APILevel", Sz("2"));
+                                    SetValue(p, "ConnectFunctions", Sz("NNN"));
+                                    SetValue(p, "FileExtns", Sz("*.dat"));
+                                },
+                                1,
+                                {"value-mismatch", "value-mismatch", "value-mismatch"},
+                                {}},
+                      CheckCase{"a UNC path is absolute: the file is looked for there",
+                                {"check"},
+                                [](sim::SimPlatform& p) {
+                                    Register(p.registry, RegView::Bits32, kTopSpeed,
+                                             "\\\\server\\share\\c4otSDX.dll");
+                                },
+                                4,
+                                {"dll-missing"},
+                                {}},
+                      CheckCase{
+                          "%ProgramFiles% of a 64-bit registration, as 64-bit programs "
+                          "expand it",
+                          {"check", "--for", "C:\\App\\app64.exe"},
+                          [](sim::SimPlatform& p) {
+                              Registered(p);
+                              p.system.wow64 = true;
+                              p.system.environment["ProgramFiles"] = "C:\\Program Files (x86)";
+                              p.system.environment["ProgramW6432"] = "C:\\Program Files";
+                              p.files.AddFolder("C:\\Program Files");
+                              p.files.AddFolder("C:\\Program Files\\V");
+                              p.files.AddFolder("C:\\App");
+                              p.files.AddFile("C:\\Program Files\\V\\d64.dll", DriverFile(0x8664));
+                              PeRecipe app;
+                              app.machine = 0x8664;
+                              app.pe32Plus = true;
+                              app.dll = false;
+                              p.files.AddFile("C:\\App\\app64.exe", WritePe(app));
+                              Register(p.registry, RegView::Bits64, kTopSpeed, "x");
+                              for (const char* name : {"Driver", "Setup"}) {
+                                  p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kKey, name,
+                                                 StringValue("%ProgramFiles%\\V\\d64.dll",
+                                                             RegType::ExpandString));
+                              }
+                          },
+                          0,
+                          {},
+                          {}},
                       CheckCase{"a count of 0",
                                 {"check"},
                                 [](sim::SimPlatform& p) {
@@ -565,6 +664,22 @@ TEST_F(CheckTable, ADataSourceNamesItsDriverInAnyCaseOfItsAlphabet) {
               0)
         << out;
     EXPECT_EQ(Parse(out)["dataSources"].size(), 1u) << out;
+}
+
+// A suggested command quotes the name as stored; only the plain line
+// escapes it, once, as it is written.
+TEST_F(CheckTable, ASuggestedCommandNamesTheDriverItWasMadeFor) {
+    Register(registry, RegView::Bits64, "A\tB", kDll64);
+    ASSERT_EQ(Run({"check", "--name", "A\tB", "--json"}), 1);
+    const json doc = Parse(out);
+    ASSERT_EQ(doc["problems"].size(), 1u) << out;
+    EXPECT_NE(doc["problems"][0]["message"].get<std::string>().find(
+                  "remove the 64-bit registration with: TolvaneCmd remove --view 64 --name "
+                  "\"A\tB\""),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"check", "--name", "A\tB"}), 1);
+    EXPECT_NE(out.find("TolvaneCmd remove --view 64 --name \"A\\tB\"\n"), std::string::npos) << out;
 }
 
 TEST_F(CheckTable, ARefusalIsExitThree) {

@@ -872,5 +872,34 @@ TEST_F(TolvaneCmdE2E, CheckDsnJudgesTheDriverWhereTheDataSourceIsRead) {
     EXPECT_NE(r.out.find("dsn-cannot-connect: "), std::string::npos) << r.out;
 }
 
+// A driver DLL that imports a name made to clear the console and forge a
+// line: check and list print it escaped, one line for one problem.
+TEST_F(TolvaneCmdE2E, ANameFromADllNeitherForgesALineNorReachesTheConsole) {
+    PeRecipe recipe;
+    recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLConnect", 0, ""}, {"SQLDriverConnect", 0, ""}};
+    recipe.imports = {{"evil\x1B[2J\nFORGED.dll", {"F"}}};
+    const std::vector<std::uint8_t> bytes = WritePe(recipe);
+    const std::string path = folder.Path() + "\\c4otEVL.dll";
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    ::CloseHandle(f);
+    // What install says of a driver that check rejects is not this test's subject.
+    const Result install = Run("install --name \"Tolvane E2E Doctor\" --dll \"" + path + "\"");
+    ASSERT_TRUE(install.code == 0u || install.code == 4u) << install.out << install.err;
+    for (const char* command : {"check --name \"Tolvane E2E Doctor\"", "list"}) {
+        const Result r = Run(command);
+        EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << command << r.out;
+        EXPECT_EQ(r.out.find("\nFORGED"), std::string::npos) << command << r.out;
+        EXPECT_NE(r.out.find("c4otEVL.dll -> evil\\x1B[2J\\nFORGED.dll: "), std::string::npos)
+            << command << r.out;
+        if (std::string(command) != "list") {
+            EXPECT_EQ(r.code, 4u) << r.out;
+        }
+    }
+    EXPECT_EQ(Run("remove --name \"Tolvane E2E Doctor\"").code, 0u);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

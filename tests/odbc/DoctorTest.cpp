@@ -153,7 +153,7 @@ TEST_P(DoctorWalk, FindsWhatTheLoaderWouldMeet) {
     EXPECT_EQ(Lines(d.problems), c.problems);
     EXPECT_EQ(Lines(d.warnings), c.warnings);
     for (const DoctorFinding& f : d.problems) {
-        EXPECT_FALSE(f.installRepairs);
+        EXPECT_FALSE(FindProblemCode(f.code).installRepairs);
         EXPECT_EQ(f.message.find(f.chain.size() > 1 ? f.ChainText() : f.chain.back()) !=
                       std::string::npos,
                   true)

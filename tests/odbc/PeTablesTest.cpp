@@ -311,6 +311,19 @@ INSTANTIATE_TEST_SUITE_P(
                     });
                 },
                 "an export name points past the list of functions", ""},
+        Spoiled{"an export name pointing just past the last function",
+                [] {
+                    return Spoil([](auto& b, const PeLayout& l) {
+                        const std::size_t ordinals =
+                            l.sectionStart +
+                            (b[l.exportDirectory + 36] | (b[l.exportDirectory + 37] << 8)) -
+                            l.sectionRva;
+                        const std::size_t functions =
+                            b[l.exportDirectory + 20] | (b[l.exportDirectory + 21] << 8);
+                        Poke(b, ordinals, functions, 2);
+                    });
+                },
+                "an export name points past the list of functions", ""},
         Spoiled{"more sections than the cap",
                 [] {
                     return Spoil([](auto& b, const PeLayout& l) {
