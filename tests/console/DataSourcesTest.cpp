@@ -840,7 +840,7 @@ TEST_F(ConsoleFixture, AnotherWriterThatHoldsTheLockMakesAddWaitThenGiveUp) {
 
 TEST_F(ConsoleFixture, ATakeBackThatFailsSaysTheRegistryMayBeHalfDone) {
     Driver(*this);
-    registry.FailNth(sim::SimRegOp::Set, 2);
+    registry.FailNth(sim::SimRegOp::Set, 3);  // after the plan's record and Driver
     registry.FailNth(sim::SimRegOp::DeleteValue, 1);
     EXPECT_EQ(Run(kAddSales), 3);
     EXPECT_EQ(err,
@@ -887,22 +887,23 @@ TEST_F(ConsoleFixture, TheEntryIsTakenAwayFirstAndWrittenLast) {
     log.Clear();
     ASSERT_EQ(Run({"dsn", "add", "--name", "Sales", "--set", "Description=New"}), 0) << err;
     EXPECT_EQ(
-        log.Starting(writes),
+        AfterTheRecord(log.Starting(writes)),
         (std::vector<std::string>{"RegDeleteValue 32 " + list, "RegSet 32 " + sales + " Driver",
                                   "RegSet 32 " + sales + " Description",
                                   "RegDeleteValue 32 " + sales + " Extra", "RegSet 32 " + list}));
 
     log.Clear();
     ASSERT_EQ(Run({"dsn", "remove", "--name", "Sales"}), 0) << err;
-    EXPECT_EQ(log.Starting(writes),
+    EXPECT_EQ(AfterTheRecord(log.Starting(writes)),
               (std::vector<std::string>{"RegDeleteValue 32 " + list, "RegDeleteKey 32 " + sales}));
 }
 
 TEST_F(ConsoleFixture, ARemoveWhoseKeyReadsBackRefusedPutsTheDataSourceBack) {
     OldSales(*this);
     const std::string before = registry.Dump();
-    // The third key listing: after the key's own and the list's, the read-back.
-    registry.FailNth(sim::SimRegOp::ListValues, 3);
+    // The fourth key listing: after the key's own, the list's and the copy
+    // of the key that a take-back would need, the read-back.
+    registry.FailNth(sim::SimRegOp::ListValues, 4);
     EXPECT_EQ(Run({"dsn", "remove", "--name", "Sales"}), 3);
     EXPECT_EQ(err,
               LinesOf({"error: reading back HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view): "
@@ -916,7 +917,7 @@ TEST_F(ConsoleFixture, MoveReadsTheCopyBackBeforeItDeletes) {
     log.Clear();
     ASSERT_EQ(Run({"dsn", "move", "--name", "Sales"}), 0) << err;
     const std::vector<std::string> steps =
-        log.Starting({"RegSet", "RegGet", "RegDeleteValue", "RegDeleteKey"});
+        AfterTheRecord(log.Starting({"RegSet", "RegGet", "RegDeleteValue", "RegDeleteKey"}));
     const std::string list = "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources Sales";
     auto at = [&](const std::string& step) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -930,7 +931,7 @@ TEST_F(ConsoleFixture, MoveReadsTheCopyBackBeforeItDeletes) {
     ASSERT_GE(written, 0);
     EXPECT_GT(readBack, written);
     EXPECT_GT(unlisted, readBack);
-    EXPECT_EQ(log.Starting({"RegSet", "RegDeleteValue", "RegDeleteKey"}).back(),
+    EXPECT_EQ(AfterTheRecord(log.Starting({"RegSet", "RegDeleteValue", "RegDeleteKey"})).back(),
               "RegDeleteKey 64 SOFTWARE\\ODBC\\ODBC.INI\\Sales");
 }
 
