@@ -815,30 +815,27 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                    "remove; remove without --view works in the one view");
     }
     const std::string driver = text::TrimRight(name);
-    if (text::IsBlank(driver) || !IsSafeDriverName(driver)) {
+    // The names remove takes: an existing key is reached by any name Windows allows.
+    Output scratch;
+    Context quiet{c.registry, c.files, c.system, scratch};
+    if (text::IsBlank(driver) || CheckName(quiet, name, false) != kDone) {
         return Bad(c, Quoted(name) + " cannot be a driver name");
     }
     const Place place = SystemPlace(RegView::Bits64);
     WritersLock lock(&c.system, kWritersWaitMs);
     if (int code = StartWriting(c, lock, dryRun)) return code;
-    const std::string key = DriverKeyPath(driver);
-    std::vector<NamedValue> values;
-    std::int32_t status = c.registry.ListValues(place.view, place.root, key, values);
-    if (status != 0 && status != kNotFound)
-        return Denied(c, "reading " + KeyText(place, key), status);
-    const bool hasKey = status == 0;
-    RegistryValue entry;
-    status = c.registry.GetValue(place.view, place.root, kDriverListKey, driver, entry);
-    if (status != 0 && status != kNotFound) {
-        return Denied(c, "reading " + KeyText(place, kDriverListKey), status);
+    const std::string key = DriverKey(driver);
+    Registration r;
+    std::int32_t status = ReadRegistration(c.registry, place.view, driver, r);
+    if (status != 0) {
+        return Denied(c, "reading the registration of " + Quoted(driver) + " in the 64-bit view",
+                      status);
     }
-    const bool listed = status == 0;
-    RegistryValue translator;
-    status = c.registry.GetValue(place.view, place.root, kTranslatorListKey, driver, translator);
-    if (status != 0 && status != kNotFound) {
-        return Denied(c, "reading " + KeyText(place, kTranslatorListKey), status);
-    }
-    if (status == 0 || FindValue(values, "Translator") != nullptr) {
+    const std::vector<NamedValue>& values = r.values;
+    const bool hasKey = r.key;
+    const bool listed = r.listed;
+    const RegistryValue& entry = r.entry;
+    if (r.translator) {
         return Bad(c,
                    KeyText(place, key) + " is a translator's, not a driver's; it was left alone");
     }
@@ -865,20 +862,20 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
         plan.parts.back().quiet = "still used by " + text::Decimal(DwordNumber(*count)) +
                                   " installations (UsageCount); left alone, --force removes it";
     } else {
-        // A key without Driver is deleted only when nothing in it is foreign.
-        bool ownKey = true;
-        for (const NamedValue& v : values) {
-            bool known = false;
-            for (const char* own : kInstallValues) known = known || SameName(v.name, own);
-            ownKey = ownKey && known;
-        }
+        // A key without Driver is deleted only when nothing in it is
+        // foreign: no value install does not write, and no subkey.
+        bool ownValues = true;
+        for (const NamedValue& v : values) ownValues = ownValues && IsInstallValue(v.name);
+        const bool ownKey = ownValues && r.subkeys.empty();
         const bool deleteKey = hasKey && (FindValue(values, "Driver") != nullptr || ownKey);
         if (listed) plan.Add({place, kDriverListKey, driver, false, entry, std::nullopt, {}});
         if (deleteKey) plan.Add({place, key, "", true, std::nullopt, std::nullopt, values});
         if (hasKey && !deleteKey) {
             Warn(c, KeyText(place, key) +
-                        " holds no Driver value and values that install does not write; it was "
-                        "left alone");
+                        (ownValues ? std::string(" holds no Driver value and holds other keys; it "
+                                                 "was left alone")
+                                   : " holds no Driver value and values that install does not "
+                                     "write; it was left alone"));
         }
     }
     return Finish(c, plan, asJson, dryRun, "remove", "drivers");
