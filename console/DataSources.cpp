@@ -158,6 +158,8 @@ std::vector<Net> NetChanges(const Plan& plan, const Part& part) {
     return kept;
 }
 
+const RegistryValue* Ptr(const std::optional<RegistryValue>& v) { return v ? &*v : nullptr; }
+
 std::string ShownValue(const std::optional<RegistryValue>& value) {
     return Shown(Describe(value ? &*value : nullptr));
 }
@@ -169,18 +171,22 @@ void Report(Context& c, const Plan& plan, bool asJson, bool dryRun, const std::s
     if (asJson) {
         json parts = json::array();
         for (const Part& part : plan.parts) {
-            json changes = json::array();
-            for (const Net& n : NetChanges(plan, part)) {
-                changes.push_back({{"key", KeyName(n.place.root, n.path)},
-                                   {"view", PlaceJson(n.place)["view"]},
-                                   {"value", n.deletedKey ? json(nullptr) : json(n.name)},
-                                   {"deletedKey", n.deletedKey},
-                                   {"before", ValueJson(n.before)},
-                                   {"after", ValueJson(n.after)}});
-            }
             json one = part.about;
-            one["changed"] = !changes.empty();
-            one["changes"] = changes;
+            json values = json::array();
+            json deletedKeys = json::array();
+            for (const Net& n : NetChanges(plan, part)) {
+                if (n.deletedKey) {
+                    deletedKeys.push_back(KeyName(n.place.root, n.path));
+                    continue;
+                }
+                values.push_back(ChangeJson(KeyName(n.place.root, n.path),
+                                            PlaceJson(n.place)["view"], n.name, Ptr(n.before),
+                                            Ptr(n.after)));
+            }
+            one["changed"] = !values.empty() || !deletedKeys.empty();
+            one["outcome"] = one["changed"].get<bool>() ? "changed" : "unchanged";
+            one["values"] = values;
+            one["deletedKeys"] = deletedKeys;
             parts.push_back(one);
         }
         PrintJson(c, {{"command", command},
@@ -207,7 +213,7 @@ void Report(Context& c, const Plan& plan, bool asJson, bool dryRun, const std::s
             if (where != key) Say(c, "  " + Shown(where));
             key = where;
             Say(c, "    " + Shown(n.name) + ": " + ShownValue(n.before) + " -> " +
-                       (n.after ? ShownValue(n.after) : std::string("deleted")));
+                       ShownValue(n.after));
         }
     }
     if (dryRun) Say(c, "Dry run: nothing was written.");
@@ -856,9 +862,13 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
     json about = {{"name", driver}, {"view", "64-bit"}};
     plan.Begin("Driver " + Quoted(driver) + " (64-bit view)", about);
     plan.parts.back().quiet = "not registered in the 64-bit view; nothing to remove";
+    // What remove's document says: the outcome, and a key kept as not a driver's.
+    std::string outcome = "not-registered";
+    bool kept = false;
     const RegistryValue* count = FindValue(values, "UsageCount");
     if (hasKey && count != nullptr && count->type == RegType::Dword && count->data.size() == 4 &&
         DwordNumber(*count) > 1 && !force) {
+        outcome = "in-use";
         plan.parts.back().quiet = "still used by " + text::Decimal(DwordNumber(*count)) +
                                   " installations (UsageCount); left alone, --force removes it";
     } else {
@@ -870,6 +880,8 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
         const bool deleteKey = hasKey && (FindValue(values, "Driver") != nullptr || ownKey);
         if (listed) plan.Add({place, kDriverListKey, driver, false, entry, std::nullopt, {}});
         if (deleteKey) plan.Add({place, key, "", true, std::nullopt, std::nullopt, values});
+        if (listed || deleteKey) outcome = "removed";
+        kept = hasKey && !deleteKey;
         if (hasKey && !deleteKey) {
             Warn(c, KeyText(place, key) +
                         (ownValues ? std::string(" holds no Driver value and holds other keys; it "
@@ -878,7 +890,41 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                                      "write; it was left alone"));
         }
     }
-    return Finish(c, plan, asJson, dryRun, "remove", "drivers");
+    if (!asJson) return Finish(c, plan, asJson, dryRun, "remove", "drivers");
+    // The same document as remove's in the 32-bit view.
+    if (!dryRun && plan.Changed()) {
+        if (int code = Apply(c, plan)) return code;
+    }
+    json changes = json::array();
+    json deletedKeys = json::array();
+    for (const Net& n : NetChanges(plan, plan.parts.front())) {
+        if (n.deletedKey) {
+            deletedKeys.push_back(KeyName(n.place.root, n.path));
+        } else {
+            changes.push_back(ChangeJson(KeyName(n.place.root, n.path), ViewName(n.place.view),
+                                         n.name, Ptr(n.before), Ptr(n.after)));
+        }
+    }
+    json found = json::array();
+    for (const DataSource& ds : sources) {
+        found.push_back({{"name", ds.name},
+                         {"scope", ds.user ? "user" : "system"},
+                         {"view", ViewName(ds.view)}});
+    }
+    const bool counted =
+        count != nullptr && count->type == RegType::Dword && count->data.size() == 4;
+    PrintJson(c, {{"command", "remove"},
+                  {"name", driver},
+                  {"view", ViewName(place.view)},
+                  {"dryRun", dryRun},
+                  {"changed", plan.Changed()},
+                  {"outcome", outcome},
+                  {"usageCount", counted ? json(DwordNumber(*count)) : json(nullptr)},
+                  {"values", changes},
+                  {"deletedKeys", deletedKeys},
+                  {"keptKey", kept ? json(KeyName(place.root, key)) : json(nullptr)},
+                  {"dataSources", found}});
+    return kDone;
 }
 
 std::string QuotedArgument(const std::string& argument) {

@@ -146,11 +146,8 @@ std::string ChangeLines(const std::vector<Change>& changes,
 json ChangesJson(const std::vector<Change>& changes) {
     json list = json::array();
     for (const Change& ch : changes) {
-        list.push_back({{"key", KeyName(RegRoot::LocalMachine, ch.path)},
-                        {"name", ch.name},
-                        {"before", ValueJson(Ptr(ch.before))},
-                        {"after", ValueJson(Ptr(ch.after))},
-                        {"changed", ch.changed()}});
+        list.push_back(ChangeJson(KeyName(RegRoot::LocalMachine, ch.path), ViewName(kDriverView),
+                                  ch.name, Ptr(ch.before), Ptr(ch.after)));
     }
     return list;
 }
@@ -286,6 +283,7 @@ int Install(const Arguments& args, Context& c) {
                           {"dll", path},
                           {"dryRun", args.dryRun},
                           {"changed", changed},
+                          {"outcome", changed ? "installed" : "unchanged"},
                           {"usageCount", count},
                           {"values", ChangesJson(changes)}});
         return kDone;
@@ -411,18 +409,19 @@ int Remove(const Arguments& args, Context& c) {
         if (deleteKey && outcome == Outcome::Removed) {
             deleted.push_back(KeyName(RegRoot::LocalMachine, key));
         }
-        PrintJson(c, json{{"command", "remove"},
-                          {"name", name},
-                          {"view", ViewName(kDriverView)},
-                          {"dryRun", args.dryRun},
-                          {"changed", changed},
-                          {"outcome", kOutcomes[static_cast<int>(outcome)]},
-                          {"usageCount", oldCount ? ValueJson(&*oldCount) : json(nullptr)},
-                          {"values", ChangesJson(changes)},
-                          {"deletedKeys", deleted},
-                          {"keptKey",
-                           foreign ? json(KeyName(RegRoot::LocalMachine, key)) : json(nullptr)},
-                          {"dataSources", SourcesJson(sources)}});
+        PrintJson(
+            c,
+            json{{"command", "remove"},
+                 {"name", name},
+                 {"view", ViewName(kDriverView)},
+                 {"dryRun", args.dryRun},
+                 {"changed", changed},
+                 {"outcome", kOutcomes[static_cast<int>(outcome)]},
+                 {"usageCount", CountOf(oldCount) ? json(*CountOf(oldCount)) : json(nullptr)},
+                 {"values", ChangesJson(changes)},
+                 {"deletedKeys", deleted},
+                 {"keptKey", foreign ? json(KeyName(RegRoot::LocalMachine, key)) : json(nullptr)},
+                 {"dataSources", SourcesJson(sources)}});
         return kDone;
     }
     std::string& out = c.output.out;

@@ -565,6 +565,7 @@ TEST_F(InstallOrder, JsonSaysWhatChangedWithTheValuesBeforeAndAfter) {
     const nlohmann::json sz = {{"type", "REG_SZ"}, {"data", kDll}};
     EXPECT_EQ(doc["values"][0],
               (nlohmann::json{{"key", "HKLM\\" + kKey},
+                              {"view", "32-bit"},
                               {"name", "Driver"},
                               {"before", {{"type", "REG_SZ"}, {"data", "D:\\Old\\c4otSDX.dll"}}},
                               {"after", sz},

@@ -418,11 +418,12 @@ TEST_F(RemoveTable, JsonSaysWhatWasDeleted) {
     EXPECT_EQ(doc["dryRun"], false);
     EXPECT_EQ(doc["changed"], true);
     EXPECT_EQ(doc["outcome"], "removed");
-    EXPECT_EQ(doc["usageCount"], (nlohmann::json{{"type", "REG_DWORD"}, {"data", 1}}));
+    EXPECT_EQ(doc["usageCount"], 1);
     EXPECT_EQ(doc["deletedKeys"], nlohmann::json::array({"HKLM\\" + kKey}));
     EXPECT_EQ(doc["keptKey"], nullptr);
     EXPECT_EQ(doc["values"][0],
               (nlohmann::json{{"key", "HKLM\\" + std::string(kDrivers)},
+                              {"view", "32-bit"},
                               {"name", kTopSpeed},
                               {"before", {{"type", "REG_SZ"}, {"data", "Installed"}}},
                               {"after", nullptr},
