@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,86 @@ TEST_F(PlanFixture, RemoveView64KeepsADriverlessKeyWithSubkeysAndTakesLongNames)
     Register(registry, RegView::Bits64, name, kDll64);
     ASSERT_EQ(Run({"remove", "--view", "64", "--name", name}), 0) << err;
     EXPECT_FALSE(registry.KeyExists(RegView::Bits64, kLM, std::string(kOdbcInst) + "\\" + name));
+}
+
+
+// Every writing command's --json document, in each outcome, as the schema
+// test reads them: each is one JSON object naming its command. With
+// TOLVANE_WRITE_DOCUMENTS set, each is also written there.
+struct DocumentCase {
+    const char* what;
+    std::vector<std::string> args;
+    void (*before)(sim::SimRegistry&);
+};
+
+class WriteDocuments : public ConsoleFixture {};
+
+TEST_F(WriteDocuments, OfEveryWritingCommand) {
+    const auto nothing = [](sim::SimRegistry&) {};
+    const auto installed = [](sim::SimRegistry& r) { Installed(r, kTopSpeed, kDll); };
+    const DocumentCase cases[] = {
+        {"install", {"install", "--dll", kDll}, nothing},
+        {"install-unchanged", {"install", "--dll", kDll, "--dry-run"}, installed},
+        {"remove", {"remove"}, installed},
+        {"remove-in-use",
+         {"remove"},
+         [](sim::SimRegistry& r) { Register(r, RegView::Bits32, kTopSpeed, kDll); }},
+        {"remove-share",
+         {"remove"},
+         [](sim::SimRegistry& r) {
+             Installed(r, kTopSpeed, kDll);
+             r.Set(RegView::Bits32, kLM, kKey, "UsageCount", DwordValue(2));
+             DataSource(r, RegView::Bits64, "Sales", kDll64);
+         }},
+        {"remove-nothing", {"remove"}, nothing},
+        {"remove-64",
+         {"remove", "--view", "64"},
+         [](sim::SimRegistry& r) { Register(r, RegView::Bits64, kTopSpeed, kDll64); }},
+        {"remove-64-kept",
+         {"remove", "--view", "64"},
+         [](sim::SimRegistry& r) {
+             r.Set(RegView::Bits64, kLM, kKey, "Other", DwordValue(1));
+             r.Set(RegView::Bits64, kLM, kKey, "UsageCount", RegistryValue{RegType::Binary, {1}});
+         }},
+        {"dsn-add", {"dsn", "add", "--name", "Sales", "--set", "Description=New"}, installed},
+        {"dsn-remove",
+         {"dsn", "remove", "--name", "Sales"},
+         [](sim::SimRegistry& r) {
+             Installed(r, kTopSpeed, kDll);
+             DataSource(r, RegView::Bits32, "Sales", kDll);
+         }},
+        {"dsn-move",
+         {"dsn", "move", "--name", "Sales"},
+         [](sim::SimRegistry& r) {
+             Installed(r, kTopSpeed, kDll);
+             Register(r, RegView::Bits64, kTopSpeed, kDll64);
+             DataSource(r, RegView::Bits64, "Sales", kDll64);
+         }},
+    };
+    const char* dir = std::getenv("TOLVANE_WRITE_DOCUMENTS");
+    std::vector<std::string> documents;
+    for (const DocumentCase& c : cases) {
+        registry = sim::SimRegistry();
+        registry.AddKey(RegView::Bits32, kLM, kDrivers);
+        c.before(registry);
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        ASSERT_EQ(Run(args), 0) << c.what << ": " << err;
+        const nlohmann::json doc = nlohmann::json::parse(out);
+        EXPECT_TRUE(doc.is_object()) << c.what;
+        documents.push_back(out);
+        if (dir != nullptr) std::ofstream(std::string(dir) + "/" + c.what + ".json") << out;
+    }
+    // And dsn import, of what dsn export writes.
+    registry = sim::SimRegistry();
+    Installed(registry, kTopSpeed, kDll);
+    DataSource(registry, RegView::Bits32, "Sales", kDll);
+    ASSERT_EQ(Run({"dsn", "export"}), 0) << err;
+    files.AddFile("C:\\Work\\sources.txt", std::vector<std::uint8_t>(out.begin(), out.end()));
+    registry.DeleteKey(RegView::Bits32, kLM, DataSourceKeyPath("Sales"));
+    ASSERT_EQ(Run({"dsn", "import", "C:\\Work\\sources.txt", "--json"}), 0) << err;
+    EXPECT_EQ(nlohmann::json::parse(out)["command"], "dsn import");
+    if (dir != nullptr) std::ofstream(std::string(dir) + "/dsn-import.json") << out;
 }
 
 }  // namespace
