@@ -749,12 +749,13 @@ int Export(const Arguments& args, Context& c) {
 int ReadFile(Context& c, const std::string& file, std::string& bytes) {
     const std::string path = c.files.FullPath(file);
     std::vector<std::uint8_t> chunk;
+    // Up to the end of the file, however little each read gives.
     while (bytes.size() <= kMaxTemplateSize) {
         const std::size_t want = 64 * 1024;
         std::int32_t status = c.files.ReadBytes(path, RegView::Native, bytes.size(), want, chunk);
         if (status != 0) return Bad(c, "cannot read " + Shown(path) + ": " + StatusText(status));
+        if (chunk.empty()) break;
         bytes.append(chunk.begin(), chunk.end());
-        if (chunk.size() < want) break;
     }
     return kDone;
 }

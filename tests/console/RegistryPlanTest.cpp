@@ -331,6 +331,18 @@ TEST_F(PlanFixture, RemoveView64KeepsADriverlessKeyWithSubkeysAndTakesLongNames)
 }
 
 
+// A template longer than one read: the data source after 70 KB of comment
+// is imported.
+TEST_F(PlanFixture, ImportReadsTheWholeTemplate) {
+    Installed(registry, kTopSpeed, kDll);
+    std::string text(70 * 1024, ' ');
+    text[0] = ';';
+    text += "\n[Late]\nDriver = TopSpeed ODBC Driver\n";
+    files.AddFile("C:\\Work\\late.ini", std::vector<std::uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(Run({"dsn", "import", "C:\\Work\\late.ini"}), 0) << err;
+    EXPECT_NE(registry.Find(RegView::Bits32, kLM, kDataSourceListKey, "Late"), nullptr);
+}
+
 // Every writing command's --json document, in each outcome, as the schema
 // test reads them: each is one JSON object naming its command. With
 // TOLVANE_WRITE_DOCUMENTS set, each is also written there.
