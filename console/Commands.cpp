@@ -143,29 +143,6 @@ int CheckName(Context& c, const std::string& name, bool forInstall) {
     return kDone;
 }
 
-std::int32_t ReadRegistration(Registry& registry, RegView view, const std::string& name,
-                              Registration& r) {
-    r = Registration{};
-    const std::string key = DriverKey(name);
-    std::int32_t status = registry.ListValues(view, RegRoot::LocalMachine, key, r.values);
-    if (status != 0 && status != kNotFound) return status;
-    r.key = status == 0;
-    if (r.key) {
-        status = registry.ListSubkeys(view, RegRoot::LocalMachine, key, r.subkeys);
-        if (status != 0) return status;
-    }
-    status = registry.GetValue(view, RegRoot::LocalMachine, kDriverListKey, text::TrimRight(name),
-                               r.entry);
-    if (status != 0 && status != kNotFound) return status;
-    r.listed = status == 0;
-    RegistryValue translator;
-    status = registry.GetValue(view, RegRoot::LocalMachine, kTranslatorListKey,
-                               text::TrimRight(name), translator);
-    if (status != 0 && status != kNotFound) return status;
-    r.translator = status == 0 || FindValue(r.values, "Translator") != nullptr;
-    return 0;
-}
-
 bool PathOf(System& system, const RegistryValue& value, RegView view, std::string& path) {
     if (value.type == RegType::String) {
         path = ValueText(value);
@@ -275,12 +252,13 @@ int Refused(Context& c, const std::string& what, std::int32_t status) {
     return kRefused;
 }
 
-WritersLock::WritersLock(System& system) : system_(system) {
-    status = system_.LockWriters(kWritersWaitMs);
-}
-
-WritersLock::~WritersLock() {
-    if (status == 0) system_.UnlockWriters();
+int StartWriting(Context& c, WritersLock& lock, bool dryRun) {
+    if (lock.status != 0) return LockRefused(c, lock.status);
+    if (dryRun) return kDone;
+    if (std::int32_t status = TakeBackStoppedPlan(c.registry, kDriverView)) {
+        return Refused(c, "taking back the changes of a run that was stopped midway", status);
+    }
+    return kDone;
 }
 
 int LockRefused(Context& c, std::int32_t status) {

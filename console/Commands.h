@@ -12,6 +12,8 @@
 #include "console/Arguments.h"
 #include "console/TolvaneCmd.h"
 #include "odbc/PeImage.h"
+#include "odbc/Registration.h"
+#include "odbc/RegistryPlan.h"
 #include "platform/Registry.h"
 
 namespace tolvane {
@@ -31,13 +33,8 @@ inline constexpr std::int32_t kNotFound = 2;
 inline constexpr RegView kDriverView = RegView::Bits32;
 // The system and the user data sources, by name, with their driver's name.
 inline constexpr char kDataSourcesKey[] = "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources";
-// The translators the driver manager knows; their keys sit beside the drivers'.
-inline constexpr char kTranslatorListKey[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Translators";
-// TolvaneCmd's own record of the drivers whose usage count holds its share,
-// one REG_DWORD value per driver name, in the 32-bit view.
-inline constexpr char kSharesKey[] = "SOFTWARE\\Tolvane\\Shares";
 // How long a writing run waits for another one to finish.
-inline constexpr std::uint32_t kWritersWaitMs = 30000;
+inline constexpr std::uint32_t kWritersWaitMs = kConsoleWritersWaitMs;
 
 struct Context {
     Registry& registry;
@@ -78,19 +75,6 @@ std::string DriverKey(const std::string& name);
 // Windows allows.
 int CheckName(Context& c, const std::string& name, bool forInstall);
 
-// A driver's registration in one view: its key, its entry in "ODBC
-// Drivers", and whether the key is a translator's.
-struct Registration {
-    bool key = false;
-    std::vector<NamedValue> values;
-    std::vector<std::string> subkeys;
-    bool listed = false;
-    RegistryValue entry;
-    bool translator = false;  // holds "Translator", or "ODBC Translators" lists it
-};
-std::int32_t ReadRegistration(Registry& registry, RegView view, const std::string& name,
-                              Registration& r);
-
 // The path a Driver or Setup value names in `view`: a string's text, a
 // REG_EXPAND_SZ one's expansion. False for a value of another type.
 bool PathOf(System& system, const RegistryValue& value, RegView view, std::string& path);
@@ -126,18 +110,10 @@ std::string DataSourceLine(const DataSource& source);
 int BadInput(Context& c, const std::string& message);
 int Refused(Context& c, const std::string& what, std::int32_t status);
 
-// The machine-wide writers' lock, held for its lifetime once `status` is 0.
-class WritersLock {
-  public:
-    explicit WritersLock(System& system);
-    ~WritersLock();
-    WritersLock(const WritersLock&) = delete;
-    WritersLock& operator=(const WritersLock&) = delete;
-    std::int32_t status = 0;
-
-  private:
-    System& system_;
-};
+// Takes the writers' lock into `lock`, then takes back the plan of a run
+// that was stopped, if any (not for a dry run, which writes nothing): 0, or
+// exit 3 with the reason.
+int StartWriting(Context& c, WritersLock& lock, bool dryRun);
 // Exit 3 with a message that says why the lock was not taken.
 int LockRefused(Context& c, std::int32_t status);
 

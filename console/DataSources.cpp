@@ -17,6 +17,7 @@
 #include "odbc/DataSourceValues.h"
 #include "odbc/DriverValues.h"
 #include "odbc/OdbcIniFile.h"
+#include "odbc/RegistryPlan.h"
 #include "odbc/StatusText.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -29,11 +30,6 @@ using nlohmann::json;
 
 // Run ends every line in CR LF.
 constexpr char kEol[] = "\n";
-// The values install writes in a driver's key: a key holding only these
-// (or nothing) is a driver's, even without Driver.
-constexpr const char* kInstallValues[] = {"Driver",           "Setup",     "APILevel",
-                                          "ConnectFunctions", "FileExtns", "UsageCount"};
-
 void Say(Context& c, const std::string& line) { c.output.out += line + kEol; }
 
 int Bad(Context& c, const std::string& message) { return BadInput(c, message); }
@@ -86,11 +82,6 @@ struct Change {
     std::optional<RegistryValue> after;
     std::vector<NamedValue> held;  // what a key deleted whole held
 };
-
-bool SameTarget(const Change& a, const Change& b) {
-    return a.place.root == b.place.root && a.place.view == b.place.view &&
-           SameName(a.path, b.path) && SameName(a.name, b.name) && a.deleteKey == b.deleteKey;
-}
 
 std::string ChangeText(const Change& ch) {
     return ch.deleteKey ? "deleting " + KeyText(ch.place, ch.path)
@@ -167,6 +158,8 @@ std::vector<Net> NetChanges(const Plan& plan, const Part& part) {
     return kept;
 }
 
+const RegistryValue* Ptr(const std::optional<RegistryValue>& v) { return v ? &*v : nullptr; }
+
 std::string ShownValue(const std::optional<RegistryValue>& value) {
     return Shown(Describe(value ? &*value : nullptr));
 }
@@ -178,18 +171,22 @@ void Report(Context& c, const Plan& plan, bool asJson, bool dryRun, const std::s
     if (asJson) {
         json parts = json::array();
         for (const Part& part : plan.parts) {
-            json changes = json::array();
-            for (const Net& n : NetChanges(plan, part)) {
-                changes.push_back({{"key", KeyName(n.place.root, n.path)},
-                                   {"view", PlaceJson(n.place)["view"]},
-                                   {"value", n.deletedKey ? json(nullptr) : json(n.name)},
-                                   {"deletedKey", n.deletedKey},
-                                   {"before", ValueJson(n.before)},
-                                   {"after", ValueJson(n.after)}});
-            }
             json one = part.about;
-            one["changed"] = !changes.empty();
-            one["changes"] = changes;
+            json values = json::array();
+            json deletedKeys = json::array();
+            for (const Net& n : NetChanges(plan, part)) {
+                if (n.deletedKey) {
+                    deletedKeys.push_back(KeyName(n.place.root, n.path));
+                    continue;
+                }
+                values.push_back(ChangeJson(KeyName(n.place.root, n.path),
+                                            PlaceJson(n.place)["view"], n.name, Ptr(n.before),
+                                            Ptr(n.after)));
+            }
+            one["changed"] = !values.empty() || !deletedKeys.empty();
+            one["outcome"] = one["changed"].get<bool>() ? "changed" : "unchanged";
+            one["values"] = values;
+            one["deletedKeys"] = deletedKeys;
             parts.push_back(one);
         }
         PrintJson(c, {{"command", command},
@@ -216,169 +213,86 @@ void Report(Context& c, const Plan& plan, bool asJson, bool dryRun, const std::s
             if (where != key) Say(c, "  " + Shown(where));
             key = where;
             Say(c, "    " + Shown(n.name) + ": " + ShownValue(n.before) + " -> " +
-                       (n.after ? ShownValue(n.after) : std::string("deleted")));
+                       ShownValue(n.after));
         }
     }
     if (dryRun) Say(c, "Dry run: nothing was written.");
 }
 
-// The keys from the root's first one down to `path`, shallowest first.
-std::vector<std::string> KeyChain(const std::string& path) {
-    std::vector<std::string> chain;
-    for (std::size_t slash = path.find('\\'); slash != std::string::npos;
-         slash = path.find('\\', slash + 1)) {
-        chain.push_back(path.substr(0, slash));
-    }
-    chain.push_back(path);
-    return chain;
+std::string Target(const Change& ch) {
+    return ch.deleteKey ? KeyText(ch.place, ch.path)
+                        : Quoted(ch.name) + " in " + KeyText(ch.place, ch.path);
 }
 
-struct KeyRef {
-    Place place;
-    std::string path;
-};
-
-// The keys that the plan's writes would create: a rollback deletes those
-// it created, when they are empty again.
-std::int32_t AbsentKeys(Registry& r, const Plan& plan, std::vector<KeyRef>& absent,
-                        std::string& what) {
-    std::vector<KeyRef> seen;
-    for (const Change& ch : plan.changes) {
-        if (!ch.after) continue;
-        for (const std::string& path : KeyChain(ch.path)) {
-            bool known = false;
-            for (const KeyRef& k : seen) {
-                known = known || (k.place.root == ch.place.root && k.place.view == ch.place.view &&
-                                  SameName(k.path, path));
-            }
-            if (known) continue;
-            seen.push_back({ch.place, path});
-            std::vector<NamedValue> values;
-            std::int32_t status = r.ListValues(ch.place.view, ch.place.root, path, values);
-            if (status == kNotFound) absent.push_back({ch.place, path});
-            if (status != 0 && status != kNotFound) {
-                what = "reading " + KeyText(ch.place, path);
-                return status;
-            }
-        }
-    }
-    return 0;
-}
-
-std::int32_t Do(Registry& r, const Change& ch) {
-    const RegView v = ch.place.view;
-    const RegRoot root = ch.place.root;
-    std::int32_t status = ch.deleteKey ? r.DeleteKey(v, root, ch.path)
-                          : ch.after   ? r.SetValue(v, root, ch.path, ch.name, *ch.after)
-                                       : r.DeleteValue(v, root, ch.path, ch.name);
-    return status == kNotFound && !ch.after ? 0 : status;
-}
-
-// Takes back the first `done` changes, newest first, then deletes the keys
-// that were absent and are empty again. Says what failed and what is left.
-int Undo(Context& c, const Plan& plan, std::size_t done, const std::vector<KeyRef>& absent,
-         const std::string& what, const std::string& why) {
-    c.output.err += "error: " + what + ": " + why + kEol;
-    Registry& r = c.registry;
-    std::string failed;
-    auto note = [&](std::int32_t status, const std::string& step) {
-        if (status != 0 && status != kNotFound && failed.empty()) {
-            failed = step + ": " + StatusText(status);
-        }
-    };
-    for (std::size_t i = done; i-- > 0;) {
+// Applies the plan through the registry plan, which reads every change
+// back and on a failure takes back every change made; says what failed and
+// what is left.
+int Apply(Context& c, const Plan& plan) {
+    RegistryPlan changes;
+    std::vector<std::size_t> origin;  // each planned change's place in `plan`
+    for (std::size_t i = 0; i < plan.changes.size(); ++i) {
         const Change& ch = plan.changes[i];
+        // Each part is read back before the next one starts.
+        for (const Part& part : plan.parts) {
+            if (i == part.first && i > 0) {
+                changes.ReadBackHere();
+                origin.push_back(i);
+            }
+        }
+        origin.push_back(i);
         const RegView v = ch.place.view;
         const RegRoot root = ch.place.root;
-        const std::string step =
-            "taking back the change to " +
-            (ch.deleteKey ? KeyText(ch.place, ch.path)
-                          : Quoted(ch.name) + " in " + KeyText(ch.place, ch.path));
         if (ch.deleteKey) {
-            for (const NamedValue& held : ch.held) {
-                note(r.SetValue(v, root, ch.path, held.name, held.value), step);
-            }
-        } else if (ch.before) {
-            note(r.SetValue(v, root, ch.path, ch.name, *ch.before), step);
+            changes.DeleteKey(v, root, ch.path, {});
+        } else if (ch.after) {
+            changes.Set(v, root, ch.path, ch.name, ch.before, *ch.after);
         } else {
-            note(r.DeleteValue(v, root, ch.path, ch.name), step);
+            changes.Delete(v, root, ch.path, ch.name, ch.before.value_or(RegistryValue{}));
         }
     }
-    for (std::size_t i = absent.size(); i-- > 0;) {
-        const KeyRef& k = absent[i];
-        std::vector<NamedValue> values;
-        std::vector<std::string> subkeys;
-        std::int32_t status = r.ListValues(k.place.view, k.place.root, k.path, values);
-        if (status == kNotFound) continue;
-        if (status == 0) status = r.ListSubkeys(k.place.view, k.place.root, k.path, subkeys);
-        if (status == 0 && values.empty() && subkeys.empty()) {
-            status = r.DeleteKey(k.place.view, k.place.root, k.path);
+    const PlanOutcome o = ApplyPlan(c.registry, changes);
+    std::string what;
+    std::string why = StatusText(o.status);
+    switch (o.stage) {
+        case PlanOutcome::Stage::Done:
+            return kDone;
+        case PlanOutcome::Stage::Reading:
+            return Denied(c, "reading the keys to write in", o.status);
+        case PlanOutcome::Stage::Recording:
+        case PlanOutcome::Stage::Clearing:
+            what =
+                std::string(o.stage == PlanOutcome::Stage::Recording ? "recording" : "clearing") +
+                " the record of the changes in " + KeyText(SystemPlace(kDriverView), kJournalKey);
+            break;
+        case PlanOutcome::Stage::Writing:
+            what = ChangeText(plan.changes[origin[o.index]]);
+            break;
+        case PlanOutcome::Stage::ReadingBack: {
+            const Change& ch = plan.changes[origin[o.index]];
+            what = "reading back " + Target(ch);
+            if (o.status == 0) {
+                why = o.found ? "it holds " + Shown(Describe(&*o.found)) + ", not " +
+                                    ShownValue(ch.after)
+                      : ch.after ? std::string("it is missing")
+                                 : std::string("it is still there");
+            }
+            break;
         }
-        note(status, "deleting the new key " + KeyText(k.place, k.path));
     }
-    if (failed.empty()) {
+    c.output.err += "error: " + what + ": " + why + kEol;
+    if (o.undone) {
         c.output.err += std::string("Nothing was changed: every change was taken back.") + kEol;
     } else {
-        c.output.err += "error: " + failed + kEol +
+        const std::string step =
+            o.undoIndex < origin.size()
+                ? "taking back the change to " + Target(plan.changes[origin[o.undoIndex]])
+            : o.undoKey == kJournalKey ? "clearing the record of the changes in " +
+                                             KeyText(SystemPlace(kDriverView), kJournalKey)
+                                       : "deleting the new key " + o.undoKey;
+        c.output.err += "error: " + step + ": " + StatusText(o.undoStatus) + kEol +
                         "The registry may be left half-done; run the command again." + kEol;
     }
     return kRefused;
-}
-
-// Reads back the part's changes: each value as last written, each deleted
-// value and key gone.
-bool ReadBack(Registry& r, const Plan& plan, const Part& part, std::string& what,
-              std::string& why) {
-    for (std::size_t i = part.first; i < part.first + part.count; ++i) {
-        const Change& ch = plan.changes[i];
-        bool last = true;
-        for (std::size_t k = i + 1; k < part.first + part.count; ++k) {
-            last = last && !SameTarget(ch, plan.changes[k]);
-        }
-        if (!last) continue;
-        what = "reading back " + (ch.deleteKey
-                                      ? KeyText(ch.place, ch.path)
-                                      : Quoted(ch.name) + " in " + KeyText(ch.place, ch.path));
-        RegistryValue value;
-        std::vector<NamedValue> values;
-        const std::int32_t status =
-            ch.deleteKey ? r.ListValues(ch.place.view, ch.place.root, ch.path, values)
-                         : r.GetValue(ch.place.view, ch.place.root, ch.path, ch.name, value);
-        if (ch.after) {
-            if (status == 0 && value == *ch.after) continue;
-            why = status == 0
-                      ? "it holds " + Shown(Describe(&value)) + ", not " + ShownValue(ch.after)
-                  : status == kNotFound ? std::string("it is missing")
-                                        : StatusText(status);
-        } else {
-            if (status == kNotFound) continue;
-            why = status == 0 ? std::string("it is still there") : StatusText(status);
-        }
-        return false;
-    }
-    return true;
-}
-
-// Applies the plan part by part, each part read back before the next one
-// starts; on a failure takes back every change made.
-int Apply(Context& c, const Plan& plan) {
-    std::vector<KeyRef> absent;
-    std::string what;
-    if (std::int32_t status = AbsentKeys(c.registry, plan, absent, what)) {
-        return Denied(c, what, status);
-    }
-    for (const Part& part : plan.parts) {
-        for (std::size_t i = part.first; i < part.first + part.count; ++i) {
-            if (std::int32_t status = Do(c.registry, plan.changes[i])) {
-                return Undo(c, plan, i, absent, ChangeText(plan.changes[i]), StatusText(status));
-            }
-        }
-        std::string why;
-        if (!ReadBack(c.registry, plan, part, what, why)) {
-            return Undo(c, plan, part.first + part.count, absent, what, why);
-        }
-    }
-    return kDone;
 }
 
 // Applies the plan unless it is a dry run or changes nothing, then prints it.
@@ -563,8 +477,8 @@ int Add(const Arguments& args, Context& c) {
         }
         attributes.push_back({key, StringValue(value)});
     }
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
     DriverFound driver;
     if (int code = HealthyDriver(c, args.driver, driver)) return code;
     Current now;
@@ -582,8 +496,8 @@ int RemoveSource(const Arguments& args, Context& c) {
     if (!problem.empty()) {
         return Bad(c, Quoted(args.name) + " cannot be a data source name: " + problem);
     }
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
     Current now;
     if (int code = ReadSource(c, place, args.name, now)) return code;
     Plan plan;
@@ -599,8 +513,8 @@ int Move(const Arguments& args, Context& c) {
     if (!problem.empty()) return Bad(c, Quoted(name) + " cannot be a data source name: " + problem);
     const Place to = SystemPlace(RegView::Bits32);
     const Place from = SystemPlace(RegView::Bits64);
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
     Current there;
     if (int code = ReadSource(c, to, name, there)) return code;
     Current here;
@@ -835,12 +749,13 @@ int Export(const Arguments& args, Context& c) {
 int ReadFile(Context& c, const std::string& file, std::string& bytes) {
     const std::string path = c.files.FullPath(file);
     std::vector<std::uint8_t> chunk;
+    // Up to the end of the file, however little each read gives.
     while (bytes.size() <= kMaxTemplateSize) {
         const std::size_t want = std::size_t{64} * 1024;
         std::int32_t status = c.files.ReadBytes(path, RegView::Native, bytes.size(), want, chunk);
         if (status != 0) return Bad(c, "cannot read " + Shown(path) + ": " + StatusText(status));
+        if (chunk.empty()) break;
         bytes.append(chunk.begin(), chunk.end());
-        if (chunk.size() < want) break;
     }
     return kDone;
 }
@@ -852,8 +767,8 @@ int Import(const Arguments& args, Context& c) {
     std::vector<DataSourceTemplate> sources;
     std::string error;
     if (!ReadTemplate(bytes, sources, error)) return Bad(c, Shown(args.file) + ": " + Shown(error));
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
     std::map<std::string, DriverFound> drivers;  // by upper-case name
     Plan plan;
     for (const DataSourceTemplate& s : sources) {
@@ -907,30 +822,27 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                    "remove; remove without --view works in the one view");
     }
     const std::string driver = text::TrimRight(name);
-    if (text::IsBlank(driver) || !IsSafeDriverName(driver)) {
+    // The names remove takes: an existing key is reached by any name Windows allows.
+    Output scratch;
+    Context quiet{c.registry, c.files, c.system, scratch};
+    if (text::IsBlank(driver) || CheckName(quiet, name, false) != kDone) {
         return Bad(c, Quoted(name) + " cannot be a driver name");
     }
     const Place place = SystemPlace(RegView::Bits64);
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
-    const std::string key = DriverKeyPath(driver);
-    std::vector<NamedValue> values;
-    std::int32_t status = c.registry.ListValues(place.view, place.root, key, values);
-    if (status != 0 && status != kNotFound)
-        return Denied(c, "reading " + KeyText(place, key), status);
-    const bool hasKey = status == 0;
-    RegistryValue entry;
-    status = c.registry.GetValue(place.view, place.root, kDriverListKey, driver, entry);
-    if (status != 0 && status != kNotFound) {
-        return Denied(c, "reading " + KeyText(place, kDriverListKey), status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, dryRun)) return code;
+    const std::string key = DriverKey(driver);
+    Registration r;
+    std::int32_t status = ReadRegistration(c.registry, place.view, driver, r);
+    if (status != 0) {
+        return Denied(c, "reading the registration of " + Quoted(driver) + " in the 64-bit view",
+                      status);
     }
-    const bool listed = status == 0;
-    RegistryValue translator;
-    status = c.registry.GetValue(place.view, place.root, kTranslatorListKey, driver, translator);
-    if (status != 0 && status != kNotFound) {
-        return Denied(c, "reading " + KeyText(place, kTranslatorListKey), status);
-    }
-    if (status == 0 || FindValue(values, "Translator") != nullptr) {
+    const std::vector<NamedValue>& values = r.values;
+    const bool hasKey = r.key;
+    const bool listed = r.listed;
+    const RegistryValue& entry = r.entry;
+    if (r.translator) {
         return Bad(c,
                    KeyText(place, key) + " is a translator's, not a driver's; it was left alone");
     }
@@ -951,29 +863,69 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
     json about = {{"name", driver}, {"view", "64-bit"}};
     plan.Begin("Driver " + Quoted(driver) + " (64-bit view)", about);
     plan.parts.back().quiet = "not registered in the 64-bit view; nothing to remove";
+    // What remove's document says: the outcome, and a key kept as not a driver's.
+    std::string outcome = "not-registered";
+    bool kept = false;
     const RegistryValue* count = FindValue(values, "UsageCount");
     if (hasKey && count != nullptr && count->type == RegType::Dword && count->data.size() == 4 &&
         DwordNumber(*count) > 1 && !force) {
+        outcome = "in-use";
         plan.parts.back().quiet = "still used by " + text::Decimal(DwordNumber(*count)) +
                                   " installations (UsageCount); left alone, --force removes it";
     } else {
-        // A key without Driver is deleted only when nothing in it is foreign.
-        bool ownKey = true;
-        for (const NamedValue& v : values) {
-            bool known = false;
-            for (const char* own : kInstallValues) known = known || SameName(v.name, own);
-            ownKey = ownKey && known;
-        }
+        // A key without Driver is deleted only when nothing in it is
+        // foreign: no value install does not write, and no subkey.
+        bool ownValues = true;
+        for (const NamedValue& v : values) ownValues = ownValues && IsInstallValue(v.name);
+        const bool ownKey = ownValues && r.subkeys.empty();
         const bool deleteKey = hasKey && (FindValue(values, "Driver") != nullptr || ownKey);
         if (listed) plan.Add({place, kDriverListKey, driver, false, entry, std::nullopt, {}});
         if (deleteKey) plan.Add({place, key, "", true, std::nullopt, std::nullopt, values});
+        if (listed || deleteKey) outcome = "removed";
+        kept = hasKey && !deleteKey;
         if (hasKey && !deleteKey) {
             Warn(c, KeyText(place, key) +
-                        " holds no Driver value and values that install does not write; it was "
-                        "left alone");
+                        (ownValues ? std::string(" holds no Driver value and holds other keys; it "
+                                                 "was left alone")
+                                   : " holds no Driver value and values that install does not "
+                                     "write; it was left alone"));
         }
     }
-    return Finish(c, plan, asJson, dryRun, "remove", "drivers");
+    if (!asJson) return Finish(c, plan, asJson, dryRun, "remove", "drivers");
+    // The same document as remove's in the 32-bit view.
+    if (!dryRun && plan.Changed()) {
+        if (int code = Apply(c, plan)) return code;
+    }
+    json changes = json::array();
+    json deletedKeys = json::array();
+    for (const Net& n : NetChanges(plan, plan.parts.front())) {
+        if (n.deletedKey) {
+            deletedKeys.push_back(KeyName(n.place.root, n.path));
+        } else {
+            changes.push_back(ChangeJson(KeyName(n.place.root, n.path), ViewName(n.place.view),
+                                         n.name, Ptr(n.before), Ptr(n.after)));
+        }
+    }
+    json found = json::array();
+    for (const DataSource& ds : sources) {
+        found.push_back({{"name", ds.name},
+                         {"scope", ds.user ? "user" : "system"},
+                         {"view", ViewName(ds.view)}});
+    }
+    const bool counted =
+        count != nullptr && count->type == RegType::Dword && count->data.size() == 4;
+    PrintJson(c, {{"command", "remove"},
+                  {"name", driver},
+                  {"view", ViewName(place.view)},
+                  {"dryRun", dryRun},
+                  {"changed", plan.Changed()},
+                  {"outcome", outcome},
+                  {"usageCount", counted ? json(DwordNumber(*count)) : json(nullptr)},
+                  {"values", changes},
+                  {"deletedKeys", deletedKeys},
+                  {"keptKey", kept ? json(KeyName(place.root, key)) : json(nullptr)},
+                  {"dataSources", found}});
+    return kDone;
 }
 
 std::string QuotedArgument(const std::string& argument) {

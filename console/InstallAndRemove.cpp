@@ -10,6 +10,7 @@
 #include "console/Json.h"
 #include "framework/Text.h"
 #include "odbc/DriverValues.h"
+#include "odbc/RegistryPlan.h"
 #include "odbc/StatusText.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -18,12 +19,14 @@ namespace tolvane::console {
 
 namespace {
 
-// One value to set, or to delete when `after` is empty, with what was there.
+// One value to set, or to delete when `after` is empty, with what was
+// there; or, with `step`, a usage count moved from what is there.
 struct Step {
     std::string path;  // under HKEY_LOCAL_MACHINE, in the 32-bit view
     std::string name;
     std::optional<RegistryValue> before;
     std::optional<RegistryValue> after;
+    std::int32_t step = 0;
 };
 
 std::string Where(const std::string& path, const std::string& name) {
@@ -32,119 +35,83 @@ std::string Where(const std::string& path, const std::string& name) {
 
 const RegistryValue* Ptr(const std::optional<RegistryValue>& v) { return v ? &*v : nullptr; }
 
-std::int32_t Make(Context& c, const std::string& path, const std::string& name,
-                  const std::optional<RegistryValue>& value) {
-    std::int32_t status =
-        value ? c.registry.SetValue(kDriverView, RegRoot::LocalMachine, path, name, *value)
-              : c.registry.DeleteValue(kDriverView, RegRoot::LocalMachine, path, name);
-    return status == kNotFound && !value ? 0 : status;
-}
-
-// Whether a key is there: 0 and `exists`, or the refusal.
-std::int32_t KeyThere(Context& c, const std::string& path, bool& exists) {
-    std::vector<std::string> subkeys;
-    std::int32_t status = c.registry.ListSubkeys(kDriverView, RegRoot::LocalMachine, path, subkeys);
-    exists = status == 0;
-    return status == kNotFound ? 0 : status;
-}
-
-// The keys that writing `steps` would create: each missing one with its
-// missing parents, deepest first.
-std::int32_t KeysToCreate(Context& c, const std::vector<Step>& steps,
-                          std::vector<std::string>& missing) {
-    std::vector<std::string> paths;
-    for (const Step& s : steps) {
-        if (!s.after) continue;
-        for (std::size_t slash = s.path.find('\\');; slash = s.path.find('\\', slash + 1)) {
-            const std::string part = s.path.substr(0, slash);
-            if (std::find(paths.begin(), paths.end(), part) == paths.end()) paths.push_back(part);
-            if (slash == std::string::npos) break;
+// Makes the steps through the registry plan, which reads back each value
+// set and on any failure puts everything back; a key is deleted whole when
+// `deleteKey` names it, after the steps before `keyAt`. 0, or the exit code
+// of the failure, with what failed and what the registry holds now.
+int Apply(Context& c, const std::vector<Step>& steps, const std::string& deleteKey = "",
+          std::size_t keyAt = 0) {
+    RegistryPlan plan;
+    std::vector<std::string> targets;  // each change's words, for the messages
+    std::vector<std::optional<RegistryValue>> befores;
+    for (std::size_t i = 0; i <= steps.size(); ++i) {
+        if (!deleteKey.empty() && i == keyAt) {
+            plan.DeleteKey(kDriverView, RegRoot::LocalMachine, deleteKey, {});
+            targets.push_back(KeyName(RegRoot::LocalMachine, Shown(deleteKey)));
+            befores.push_back(std::nullopt);
         }
-    }
-    for (const std::string& p : paths) {
-        bool exists = false;
-        if (std::int32_t status = KeyThere(c, p, exists)) return status;
-        if (!exists) missing.push_back(p);
-    }
-    std::sort(missing.begin(), missing.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    return 0;
-}
-
-// Puts back what the first `done` steps changed, last first, and deletes the
-// keys the run created once they are empty again; then says what the
-// registry holds now.
-int Undo(Context& c, const std::vector<Step>& steps, std::size_t done,
-         const std::vector<std::string>& created) {
-    std::string failures;
-    for (std::size_t i = done; i-- > 0;) {
+        if (i == steps.size()) break;
         const Step& s = steps[i];
-        if (std::int32_t status = Make(c, s.path, s.name, s.before)) {
-            failures += "error: putting back " + Where(s.path, s.name) + " (" +
-                        Describe(Ptr(s.before)) + "): " + StatusText(status) + "\n";
+        if (s.step != 0) {
+            plan.Count(kDriverView, RegRoot::LocalMachine, s.path, s.name, s.step);
+        } else if (s.after) {
+            plan.Set(kDriverView, RegRoot::LocalMachine, s.path, s.name, s.before, *s.after);
+        } else {
+            plan.Delete(kDriverView, RegRoot::LocalMachine, s.path, s.name,
+                        s.before.value_or(RegistryValue{}));
         }
+        targets.push_back(Where(s.path, s.name));
+        befores.push_back(s.before);
     }
-    for (const std::string& key : created) {
-        std::vector<NamedValue> values;
-        std::vector<std::string> subkeys;
-        std::int32_t status =
-            c.registry.ListValues(kDriverView, RegRoot::LocalMachine, key, values);
-        if (status == 0) {
-            status = c.registry.ListSubkeys(kDriverView, RegRoot::LocalMachine, key, subkeys);
-        }
-        if (status == kNotFound) continue;
-        // Another program's values in a key this run created stay, with the key.
-        if (status == 0 && (!values.empty() || !subkeys.empty())) continue;
-        if (status == 0) status = c.registry.DeleteKey(kDriverView, RegRoot::LocalMachine, key);
-        if (status != 0 && status != kNotFound) {
-            failures += "error: deleting the key it created, " +
-                        KeyName(RegRoot::LocalMachine, Shown(key)) + ": " + StatusText(status) +
-                        "\n";
-        }
+    const PlanOutcome o = ApplyPlan(c.registry, plan);
+    if (o.ok()) return kDone;
+    const auto written = [&](std::size_t i) {
+        return plan.changes[i].op == PlanOp::Set || plan.changes[i].op == PlanOp::Count;
+    };
+    switch (o.stage) {
+        case PlanOutcome::Stage::Done:
+            return kDone;
+        case PlanOutcome::Stage::Reading:
+            return Refused(c, "reading the keys to write in", o.status);
+        case PlanOutcome::Stage::Recording:
+        case PlanOutcome::Stage::Clearing:
+            c.output.err += std::string("error: ") +
+                            (o.stage == PlanOutcome::Stage::Recording ? "recording" : "clearing") +
+                            " the record of the changes in " +
+                            KeyName(RegRoot::LocalMachine, kJournalKey) + ": " +
+                            StatusText(o.status) + "\n";
+            break;
+        case PlanOutcome::Stage::Writing:
+            c.output.err += "error: " + std::string(written(o.index) ? "writing " : "deleting ") +
+                            targets[o.index] + ": " + StatusText(o.status) + "\n";
+            break;
+        case PlanOutcome::Stage::ReadingBack:
+            c.output.err += "error: reading back " + targets[o.index] + ": " +
+                            (o.status != 0 ? StatusText(o.status)
+                             : o.found     ? "it holds " + Describe(&*o.found) + ", not " +
+                                             Describe(Ptr(plan.changes[o.index].after))
+                                       : std::string(written(o.index) ? "it is missing"
+                                                                      : "it is still there")) +
+                            "\n";
+            break;
     }
-    c.output.err += failures;
-    if (!failures.empty()) {
-        c.output.err +=
-            "The registration may be left half-done: what is named above was not "
-            "put back.\n";
-    } else if (done == 0) {
+    if (!o.undone) {
+        const std::string what = o.undoIndex < targets.size()
+                                     ? "putting back " + targets[o.undoIndex] +
+                                           (plan.changes[o.undoIndex].op == PlanOp::DeleteKey
+                                                ? std::string()
+                                                : " (" + Describe(Ptr(befores[o.undoIndex])) + ")")
+                                     : "deleting the key it created, " +
+                                           KeyName(RegRoot::LocalMachine, Shown(o.undoKey));
+        c.output.err += "error: " + what + ": " + StatusText(o.undoStatus) + "\n" +
+                        "The registration may be left half-done: what is named above was not "
+                        "put back; the next run of TolvaneCmd or Tolvane puts it back.\n";
+    } else if (o.made == 0) {
         c.output.err += "Nothing was changed.\n";
     } else {
         c.output.err += "Nothing was changed: every value was put back as it was.\n";
     }
     return kRefused;
-}
-
-// Makes the steps in order, then reads back each value set; on any failure
-// puts everything back. 0, or the exit code of the failure.
-int Apply(Context& c, const std::vector<Step>& steps, bool readBack) {
-    std::vector<std::string> created;
-    if (std::int32_t status = KeysToCreate(c, steps, created)) {
-        return Refused(c, "reading the keys to write in", status);
-    }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Step& s = steps[i];
-        if (std::int32_t status = Make(c, s.path, s.name, s.after)) {
-            c.output.err += "error: " + std::string(s.after ? "writing " : "deleting ") +
-                            Where(s.path, s.name) + ": " + StatusText(status) + "\n";
-            return Undo(c, steps, i, created);
-        }
-    }
-    for (const Step& s : steps) {
-        if (!readBack || !s.after) continue;
-        RegistryValue value;
-        std::int32_t status =
-            c.registry.GetValue(kDriverView, RegRoot::LocalMachine, s.path, s.name, value);
-        if (status != 0 || value != *s.after) {
-            c.output.err +=
-                "error: reading back " + Where(s.path, s.name) + ": " +
-                (status != 0 ? StatusText(status)
-                             : "it holds " + Describe(&value) + ", not " + Describe(Ptr(s.after))) +
-                "\n";
-            return Undo(c, steps, steps.size(), created);
-        }
-    }
-    return kDone;
 }
 
 // A value that changes from what the run found to what it leaves.
@@ -179,11 +146,8 @@ std::string ChangeLines(const std::vector<Change>& changes,
 json ChangesJson(const std::vector<Change>& changes) {
     json list = json::array();
     for (const Change& ch : changes) {
-        list.push_back({{"key", KeyName(RegRoot::LocalMachine, ch.path)},
-                        {"name", ch.name},
-                        {"before", ValueJson(Ptr(ch.before))},
-                        {"after", ValueJson(Ptr(ch.after))},
-                        {"changed", ch.changed()}});
+        list.push_back(ChangeJson(KeyName(RegRoot::LocalMachine, ch.path), ViewName(kDriverView),
+                                  ch.name, Ptr(ch.before), Ptr(ch.after)));
     }
     return list;
 }
@@ -234,8 +198,8 @@ int Install(const Arguments& args, Context& c) {
     const DllVerdict dll = JudgeDll(c, path, kDriverView);
     if (dll.code != nullptr) return BadInput(c, dll.message);
 
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
     Registration r;
     std::optional<RegistryValue> share;
     std::int32_t status = ReadRegistration(c.registry, kDriverView, name, r);
@@ -252,10 +216,13 @@ int Install(const Arguments& args, Context& c) {
     // The count: one share for this program, kept when it holds one already;
     // a key without a count is one installation. A share recorded for a
     // driver that is not installed any more is stale, and counts for nothing.
-    const bool installed = r.key && FindValue(r.values, "Driver") != nullptr;
+    const bool installed = r.key && r.listed && FindValue(r.values, "Driver") != nullptr;
     const std::optional<RegistryValue> oldCount =
         r.key ? Found(r.values, "UsageCount") : std::nullopt;
     const std::optional<std::uint32_t> number = CountOf(oldCount);
+    // Over another installer's count this program's share is one more,
+    // added to what is there at the moment of the write.
+    const bool addShare = installed && !share && (!oldCount || (number && *number > 0));
     std::uint32_t count = 1;
     if (installed && number && *number > 0) {
         count =
@@ -294,7 +261,9 @@ int Install(const Arguments& args, Context& c) {
     if (relist) steps.push_back({entry.path, entry.name, entry.before, std::nullopt});
     for (const Change& ch : changes) {
         if (ch.path == kDriverListKey) continue;
-        if (ch.changed()) steps.push_back({ch.path, ch.name, ch.before, ch.after});
+        if (!ch.changed()) continue;
+        const bool counted = addShare && ch.path == key && SameName(ch.name, "UsageCount");
+        steps.push_back({ch.path, ch.name, ch.before, ch.after, counted ? 1 : 0});
     }
     if (relist) {
         steps.push_back({entry.path, entry.name, std::nullopt, entry.after});
@@ -303,7 +272,7 @@ int Install(const Arguments& args, Context& c) {
     }
 
     if (!args.dryRun && !steps.empty()) {
-        if (int code = Apply(c, steps, true)) return code;
+        if (int code = Apply(c, steps)) return code;
     }
 
     const bool changed = AnyChange(changes);
@@ -314,6 +283,7 @@ int Install(const Arguments& args, Context& c) {
                           {"dll", path},
                           {"dryRun", args.dryRun},
                           {"changed", changed},
+                          {"outcome", changed ? "installed" : "unchanged"},
                           {"usageCount", count},
                           {"values", ChangesJson(changes)}});
         return kDone;
@@ -335,8 +305,8 @@ int Remove(const Arguments& args, Context& c) {
     const std::string name = text::TrimRight(args.name);
     const std::string key = DriverKey(name);
 
-    WritersLock lock(c.system);
-    if (lock.status != 0) return LockRefused(c, lock.status);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
     Registration r;
     std::optional<RegistryValue> share;
     std::vector<DataSource> sources;
@@ -362,22 +332,24 @@ int Remove(const Arguments& args, Context& c) {
     // What remove does: delete the registration, give back this program's
     // share of a count that others hold too, or leave a driver in use.
     enum class Outcome { NotRegistered, Removed, ShareReturned, InUse } outcome;
-    const bool installed = r.key && FindValue(r.values, "Driver") != nullptr;
+    const bool installed = r.key && r.listed && FindValue(r.values, "Driver") != nullptr;
     const std::optional<RegistryValue> oldCount =
         r.key ? Found(r.values, "UsageCount") : std::nullopt;
     // A key without a count is one installation; a count that is no DWORD
     // counts as one.
     const std::uint32_t uses = !oldCount ? 1 : CountOf(oldCount).value_or(1);
     bool deleteKey = r.key;
+    // Without a share of this program, the count is another installer's:
+    // it is never lowered, and the driver never deleted, but by --force.
     if (!r.key && !r.listed) {
         outcome = Outcome::NotRegistered;
-    } else if (!installed || args.force || uses <= 1) {
+    } else if (!installed || args.force || (share && uses <= 1)) {
         outcome = Outcome::Removed;
     } else {
         outcome = share ? Outcome::ShareReturned : Outcome::InUse;
     }
     bool foreign = false;
-    if (outcome == Outcome::Removed && !installed && r.key) {
+    if (outcome == Outcome::Removed && r.key && FindValue(r.values, "Driver") == nullptr) {
         // A key without Driver is deleted only when it holds nothing but
         // what install writes: another program's data stays.
         static const char* const kOwn[] = {"Driver",           "Setup",     "APILevel",
@@ -414,44 +386,19 @@ int Remove(const Arguments& args, Context& c) {
     int exit = kDone;
     if (!args.dryRun && outcome == Outcome::ShareReturned) {
         // The share goes first: stopped between the two, the count is one
-        // too high, and the driver is never deleted while in use.
+        // too high, and the driver is never deleted while in use. The count
+        // goes down by one from what is there when it is written.
         std::vector<Step> steps = {{kSharesKey, name, share, std::nullopt},
-                                   {key, "UsageCount", oldCount, DwordValue(uses - 1)}};
-        exit = Apply(c, steps, false);
+                                   {key, "UsageCount", oldCount, DwordValue(uses - 1), -1}};
+        exit = Apply(c, steps);
     } else if (!args.dryRun && changed) {
-        // The entry goes first: stopped at any point, what is left is a key
-        // that nothing lists, which the driver manager ignores.
-        if (r.listed) {
-            status =
-                c.registry.DeleteValue(kDriverView, RegRoot::LocalMachine, kDriverListKey, name);
-            if (status != 0 && status != kNotFound) {
-                exit = Refused(c, "deleting " + Where(kDriverListKey, name), status);
-                c.output.err += "Nothing was removed.\n";
-                return exit;
-            }
-        }
-        if (deleteKey && outcome == Outcome::Removed) {
-            status = c.registry.DeleteKey(kDriverView, RegRoot::LocalMachine, key);
-            if (status != 0 && status != kNotFound) {
-                exit = Refused(c, "deleting " + KeyName(RegRoot::LocalMachine, Shown(key)), status);
-                c.output.err +=
-                    std::string(r.listed ? "Its entry in \"ODBC Drivers\" is deleted, so the "
-                                           "driver manager no longer lists it; but "
-                                         : "") +
-                    "its key may be left, whole or in part. Run remove again to delete it.\n";
-                return exit;
-            }
-        }
-        if (share) {
-            status = c.registry.DeleteValue(kDriverView, RegRoot::LocalMachine, kSharesKey, name);
-            if (status != 0 && status != kNotFound) {
-                exit = Refused(c, "deleting " + Where(kSharesKey, name), status);
-                c.output.err +=
-                    "The driver's registration is removed; the record of this "
-                    "program's share is left, and install ignores it.\n";
-                return exit;
-            }
-        }
+        // The entry goes first, the key whole next, the share last: the
+        // driver manager sees the driver whole or not at all.
+        std::vector<Step> steps;
+        if (r.listed) steps.push_back({kDriverListKey, name, r.entry, std::nullopt});
+        const std::size_t keyAt = steps.size();
+        if (share) steps.push_back({kSharesKey, name, share, std::nullopt});
+        exit = Apply(c, steps, deleteKey && outcome == Outcome::Removed ? key : "", keyAt);
     }
     if (exit != kDone) return exit;
 
@@ -462,18 +409,19 @@ int Remove(const Arguments& args, Context& c) {
         if (deleteKey && outcome == Outcome::Removed) {
             deleted.push_back(KeyName(RegRoot::LocalMachine, key));
         }
-        PrintJson(c, json{{"command", "remove"},
-                          {"name", name},
-                          {"view", ViewName(kDriverView)},
-                          {"dryRun", args.dryRun},
-                          {"changed", changed},
-                          {"outcome", kOutcomes[static_cast<int>(outcome)]},
-                          {"usageCount", oldCount ? ValueJson(&*oldCount) : json(nullptr)},
-                          {"values", ChangesJson(changes)},
-                          {"deletedKeys", deleted},
-                          {"keptKey",
-                           foreign ? json(KeyName(RegRoot::LocalMachine, key)) : json(nullptr)},
-                          {"dataSources", SourcesJson(sources)}});
+        PrintJson(
+            c,
+            json{{"command", "remove"},
+                 {"name", name},
+                 {"view", ViewName(kDriverView)},
+                 {"dryRun", args.dryRun},
+                 {"changed", changed},
+                 {"outcome", kOutcomes[static_cast<int>(outcome)]},
+                 {"usageCount", CountOf(oldCount) ? json(*CountOf(oldCount)) : json(nullptr)},
+                 {"values", ChangesJson(changes)},
+                 {"deletedKeys", deleted},
+                 {"keptKey", foreign ? json(KeyName(RegRoot::LocalMachine, key)) : json(nullptr)},
+                 {"dataSources", SourcesJson(sources)}});
         return kDone;
     }
     std::string& out = c.output.out;
@@ -511,7 +459,8 @@ int Remove(const Arguments& args, Context& c) {
             break;
         case Outcome::InUse:
             out += quoted + " is used by " + text::Decimal(uses) +
-                   " installations (UsageCount) and this program holds no share of it: it was " +
+                   (uses == 1 ? " installation" : " installations") +
+                   " (UsageCount) and this program holds no share of it: it was " +
                    "left registered, unchanged. --force deletes it anyway.\n";
             break;
     }

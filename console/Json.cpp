@@ -15,6 +15,18 @@ json ValueJson(const RegistryValue* value) {
     return shown;
 }
 
+json ChangeJson(const std::string& key, const std::string& view, const std::string& name,
+                const RegistryValue* before, const RegistryValue* after) {
+    const bool changed =
+        (before == nullptr) != (after == nullptr) || (before != nullptr && *before != *after);
+    return {{"key", key},
+            {"view", view},
+            {"name", name},
+            {"before", ValueJson(before)},
+            {"after", ValueJson(after)},
+            {"changed", changed}};
+}
+
 void PrintJson(Context& c, const json& document) {
     c.output.out = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     c.output.json = true;

@@ -15,6 +15,12 @@ using nlohmann::json;
 // "size": 23} for any other.
 json ValueJson(const RegistryValue* value);
 
+// A value a writing command changes, the same in every document:
+// {"key": "HKLM\\...", "view": "32-bit" | "64-bit" | "shared", "name",
+// "before", "after", "changed"}.
+json ChangeJson(const std::string& key, const std::string& view, const std::string& name,
+                const RegistryValue* before, const RegistryValue* after);
+
 // Prints `document` as the command's whole standard output.
 void PrintJson(Context& c, const json& document);
 

@@ -75,6 +75,7 @@ TEST_P(AddDriverTable, ChecksWritesAndTells) {
             registry.Set(w.root, w.path, w.name, w.value);
         }
     }
+    const std::string before = registry.Dump();
     if (c.failWrite != 0) registry.FailNth(sim::SimRegOp::Set, c.failWrite);
     sim::SimDialogWindow& window = dialogs.mainWindow;
 
@@ -86,10 +87,22 @@ TEST_P(AddDriverTable, ChecksWritesAndTells) {
     for (const sim::SimRegistryCall& call : registry.calls) {
         // The window names no view: its calls reach the process's own.
         EXPECT_EQ(call.view, RegView::Native) << call.path << " " << call.name;
-        if (call.op == sim::SimRegOp::Set)
+        // The driver manager's values; the plan's own record and share apart.
+        if (call.op == sim::SimRegOp::Set && call.path.rfind("SOFTWARE\\ODBC\\", 0) == 0)
             writes.push_back({call.root, call.path, call.name, call.value});
     }
     EXPECT_EQ(writes, c.writes);
+    // A failed registration leaves the registry as it was, byte for byte; a
+    // registration records its share.
+    if (c.failWrite != 0) {
+        EXPECT_EQ(registry.Dump(), before);
+    }
+    if (!c.driversAfter.empty()) {
+        const RegistryValue* share = registry.Find(
+            RegRoot::LocalMachine, "SOFTWARE\\Tolvane\\Shares", c.driversAfter.back());
+        ASSERT_NE(share, nullptr);
+        EXPECT_EQ(*share, DwordValue(1));
+    }
     // Every write is made holding the writers' lock, and it is given back.
     if (!c.writes.empty()) {
         EXPECT_EQ(system.writersLockWaits.size(), 1u);
@@ -265,19 +278,19 @@ INSTANTIATE_TEST_SUITE_P(
              Registration("TopSpeed ODBC Driver", kShortOnly),
              0,
              {"TopSpeed ODBC Driver"}},
-        Case{"a failing write stops at once and says so",
+        Case{"a failing write stops at once, takes back what it wrote and says so",
              {"C:\\Drivers\\c4otSDX.dll", "TopSpeed ODBC Driver", 1},
              false,
-             3,
+             4,  // after the plan's record, Driver and Setup
              {kNotWritten},
              {},
              First(Registration("TopSpeed ODBC Driver", "C:\\Drivers\\c4otSDX.dll"), 3),
              0,
              {}},
-        Case{"a failing list entry leaves the driver key written",
+        Case{"a failing list entry takes the driver key back",
              {"C:\\Drivers\\c4otSDX.dll", "TopSpeed ODBC Driver", 0},
              false,
-             7,
+             9,  // the record, six values and the share before it
              {kNotWritten},
              {},
              Registration("TopSpeed ODBC Driver", "C:\\Drivers\\c4otSDX.dll"),
@@ -287,14 +300,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 using AddDriverTest = testing::AppFixture;
 
-TEST_F(AddDriverTest, AFailedWriteKeepsWhatWasWrittenBeforeIt) {
-    registry.FailNth(sim::SimRegOp::Set, 3);
-    AddDriver(LocFields{"C:\\Drivers\\c4otSDX.dll", "TopSpeed ODBC Driver", 0}, dialogs.mainWindow);
-    const char key[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver";
-    ASSERT_NE(registry.Find(RegRoot::LocalMachine, key, "Setup"), nullptr);
-    EXPECT_EQ(registry.Find(RegRoot::LocalMachine, key, "Setup")->data,
-              Sz("C:\\Drivers\\c4otSDX.dll").data);
-    EXPECT_EQ(registry.Find(RegRoot::LocalMachine, key, "APILevel"), nullptr);
+// Over every machine the window meets, a failure at any write or read of
+// the registration leaves the registry byte-identical and says so.
+TEST_F(AddDriverTest, AFailureAtAnyStepLeavesTheRegistryAsItWas) {
+    using Start = void (*)(sim::SimRegistry&);
+    const Start starts[] = {
+        [](sim::SimRegistry&) {},
+        [](sim::SimRegistry& r) {
+            for (const RegistryWrite& w : Registration("TopSpeed ODBC Driver", "D:\\old.dll")) {
+                r.Set(w.root, w.path, w.name, w.value);
+            }
+            r.Set(RegRoot::LocalMachine, "SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver",
+                  "UsageCount", DwordValue(3));
+            r.Set(RegRoot::LocalMachine,
+                  "SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver\\Extra", "Kept",
+                  DwordValue(7));
+        },
+    };
+    int failures = 0;
+    for (Start start : starts) {
+        for (sim::SimRegOp op : {sim::SimRegOp::Set, sim::SimRegOp::DeleteValue, sim::SimRegOp::Get,
+                                 sim::SimRegOp::ListValues}) {
+            for (int n = 1;; ++n) {
+                sim::SimRegistry fresh;
+                start(fresh);
+                const std::string before = fresh.Dump();
+                fresh.FailNth(op, n);
+                Services services = Current();
+                services.registry = &fresh;
+                ScopedServices scoped(services);
+                dialogs.messages.clear();
+                AddDriver(LocFields{"C:\\Drivers\\c4otSDX.dll", "TopSpeed ODBC Driver", 0},
+                          dialogs.mainWindow);
+                if (fresh.counts[op] < n) break;
+                ++failures;
+                SCOPED_TRACE("call " + std::to_string(n) + " of kind " +
+                             std::to_string(static_cast<int>(op)));
+                ASSERT_EQ(dialogs.messages.size(), 1u);
+                if (dialogs.messages[0] == kInstalled) continue;  // a read it could do without
+                EXPECT_EQ(dialogs.messages[0], kNotWritten);
+                EXPECT_EQ(fresh.Dump(), before);
+            }
+        }
+    }
+    EXPECT_GT(failures, 20);
 }
 
 TEST_F(AddDriverTest, AnotherWriterHoldingTheLockLeavesTheRegistryUntouched) {

@@ -181,6 +181,22 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
     ScopedServices installed_;
 };
 
+// The calls from the plan's record on, the calls on the record itself (and
+// on this project's key that holds it) aside.
+inline std::vector<std::string> AfterTheRecord(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    bool started = false;
+    for (const std::string& call : calls) {
+        const std::string own = " SOFTWARE\\Tolvane";
+        const bool record = call.find(own + "\\Journal") != std::string::npos ||
+                            (call.size() >= own.size() &&
+                             call.compare(call.size() - own.size(), own.size(), own) == 0);
+        started = started || (record && call.rfind("RegSet", 0) == 0);
+        if (started && !record) out.push_back(call);
+    }
+    return out;
+}
+
 // A table of command lines, each run by Expect.
 class CommandTable : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase> {};
 

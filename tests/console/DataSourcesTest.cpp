@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "    Driver: REG_SZ \"D:\\Old\\c4otSDX.dll\" -> REG_SZ "
                              "\"C:\\Drivers\\c4otSDX.dll\"",
                              "    Description: REG_SZ \"Old\" -> REG_SZ \"New\"",
-                             "    Extra: REG_SZ \"1\" -> deleted"}),
+                             "    Extra: REG_SZ \"1\" -> missing"}),
                     "",
                     [](sim::SimRegistry& r) {
                         r.Set(RegView::Bits32, kLM, KeyOf("Sales"), "Driver", Sz(kDll));
@@ -259,12 +259,12 @@ const std::string kMovedOut = LinesOf({
     "    Sales: missing -> REG_SZ \"TopSpeed ODBC Driver\"",
     "Data source \"Sales\" (system, 64-bit view):",
     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
-    "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> deleted",
+    "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
-    "    Database: REG_SZ \"C:\\Data\" -> deleted",
-    "    Description: REG_SZ \"Sales data\" -> deleted",
-    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> deleted",
-    "    Timeout: REG_DWORD 0x1e -> deleted",
+    "    Database: REG_SZ \"C:\\Data\" -> missing",
+    "    Description: REG_SZ \"Sales data\" -> missing",
+    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
+    "    Timeout: REG_DWORD 0x1e -> missing",
     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view): key deleted",
 });
 
@@ -284,11 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     LinesOf({"Data source \"Sales\" (system, 32-bit view):",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit view)",
-                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> deleted",
+                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view)",
-                             "    Description: REG_SZ \"Old\" -> deleted",
-                             "    Driver: REG_SZ \"D:\\Old\\c4otSDX.dll\" -> deleted",
-                             "    Extra: REG_SZ \"1\" -> deleted",
+                             "    Description: REG_SZ \"Old\" -> missing",
+                             "    Driver: REG_SZ \"D:\\Old\\c4otSDX.dll\" -> missing",
+                             "    Extra: REG_SZ \"1\" -> missing",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view): key deleted"}),
                     "",
                     [](sim::SimRegistry& r) { Gone(r, RegView::Bits32, kLM, "Sales"); }},
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     LinesOf({"Data source \"Sales (old)\" (system, 32-bit view):",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit view)",
-                             "    Sales (old): REG_SZ \"X\" -> deleted"}),
+                             "    Sales (old): REG_SZ \"X\" -> missing"}),
                     "",
                     [](sim::SimRegistry& r) {
                         r.DeleteValue(RegView::Bits32, kLM, kSources, "Sales (old)");
@@ -343,12 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LinesOf({"Data source \"Sales\" (system, 32-bit view): already there, the same",
                              "Data source \"Sales\" (system, 64-bit view):",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
-                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> deleted",
+                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
-                             "    Database: REG_SZ \"C:\\Data\" -> deleted",
-                             "    Description: REG_SZ \"Sales data\" -> deleted",
-                             "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> deleted",
-                             "    Timeout: REG_DWORD 0x1e -> deleted",
+                             "    Database: REG_SZ \"C:\\Data\" -> missing",
+                             "    Description: REG_SZ \"Sales data\" -> missing",
+                             "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
+                             "    Timeout: REG_DWORD 0x1e -> missing",
                              "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view): key deleted"}),
                     "",
                     [](sim::SimRegistry& r) { Gone(r, RegView::Bits64, kLM, "Sales"); }},
@@ -430,15 +430,15 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             LinesOf({"Driver \"TopSpeed ODBC Driver\" (64-bit view):",
                      "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (64-bit view)",
-                     "    TopSpeed ODBC Driver: REG_SZ \"Installed\" -> deleted",
+                     "    TopSpeed ODBC Driver: REG_SZ \"Installed\" -> missing",
                      "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (64-bit "
                      "view)",
-                     "    APILevel: REG_SZ \"1\" -> deleted",
-                     "    ConnectFunctions: REG_SZ \"YYN\" -> deleted",
-                     "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> deleted",
-                     "    FileExtns: REG_SZ \"*.tps\" -> deleted",
-                     "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> deleted",
-                     "    UsageCount: REG_DWORD 0x1 -> deleted",
+                     "    APILevel: REG_SZ \"1\" -> missing",
+                     "    ConnectFunctions: REG_SZ \"YYN\" -> missing",
+                     "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
+                     "    FileExtns: REG_SZ \"*.tps\" -> missing",
+                     "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
+                     "    UsageCount: REG_DWORD 0x1 -> missing",
                      "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (64-bit "
                      "view): key deleted"}),
             LinesOf({"warning: data source \"Sales\" (system, 64-bit view) names \"TopSpeed "
@@ -491,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             LinesOf({"Driver \"Half\" (64-bit view):",
                      "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (64-bit view)",
-                     "    Half: REG_SZ \"Installed\" -> deleted"}),
+                     "    Half: REG_SZ \"Installed\" -> missing"}),
             LinesOf({"warning: HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Half (64-bit view) holds "
                      "no Driver value and values that install does not write; it was left "
                      "alone"}),
@@ -589,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             kNewSalesOut + LinesOf({"Data source \"Stock\" (system, 32-bit view):",
                                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Stock (32-bit view)",
-                                    "    Old: REG_SZ \"1\" -> deleted"}),
+                                    "    Old: REG_SZ \"1\" -> missing"}),
             "",
             [](sim::SimRegistry& r) {
                 NewSales(r);
@@ -818,8 +818,13 @@ TEST_P(WriterTable, ADryRunPrintsTheRealRunsChangesAndWritesNothing) {
         EXPECT_EQ(Run(args), 0);
         auto rerun = nlohmann::json::parse(out);
         EXPECT_EQ(rerun.at("changed"), false);
-        for (const auto& part : rerun.at(rerun.contains("drivers") ? "drivers" : "dataSources")) {
+        if (rerun.at("command") == "remove") {
+            EXPECT_EQ(rerun.at("outcome"), "not-registered");
+            continue;
+        }
+        for (const auto& part : rerun.at("dataSources")) {
             EXPECT_EQ(part.at("changed"), false);
+            EXPECT_EQ(part.at("outcome"), "unchanged");
         }
     }
 }
@@ -840,7 +845,7 @@ TEST_F(ConsoleFixture, AnotherWriterThatHoldsTheLockMakesAddWaitThenGiveUp) {
 
 TEST_F(ConsoleFixture, ATakeBackThatFailsSaysTheRegistryMayBeHalfDone) {
     Driver(*this);
-    registry.FailNth(sim::SimRegOp::Set, 2);
+    registry.FailNth(sim::SimRegOp::Set, 3);  // after the plan's record and Driver
     registry.FailNth(sim::SimRegOp::DeleteValue, 1);
     EXPECT_EQ(Run(kAddSales), 3);
     EXPECT_EQ(err,
@@ -887,22 +892,23 @@ TEST_F(ConsoleFixture, TheEntryIsTakenAwayFirstAndWrittenLast) {
     log.Clear();
     ASSERT_EQ(Run({"dsn", "add", "--name", "Sales", "--set", "Description=New"}), 0) << err;
     EXPECT_EQ(
-        log.Starting(writes),
+        AfterTheRecord(log.Starting(writes)),
         (std::vector<std::string>{"RegDeleteValue 32 " + list, "RegSet 32 " + sales + " Driver",
                                   "RegSet 32 " + sales + " Description",
                                   "RegDeleteValue 32 " + sales + " Extra", "RegSet 32 " + list}));
 
     log.Clear();
     ASSERT_EQ(Run({"dsn", "remove", "--name", "Sales"}), 0) << err;
-    EXPECT_EQ(log.Starting(writes),
+    EXPECT_EQ(AfterTheRecord(log.Starting(writes)),
               (std::vector<std::string>{"RegDeleteValue 32 " + list, "RegDeleteKey 32 " + sales}));
 }
 
 TEST_F(ConsoleFixture, ARemoveWhoseKeyReadsBackRefusedPutsTheDataSourceBack) {
     OldSales(*this);
     const std::string before = registry.Dump();
-    // The third key listing: after the key's own and the list's, the read-back.
-    registry.FailNth(sim::SimRegOp::ListValues, 3);
+    // The fourth key listing: after the key's own, the list's and the copy
+    // of the key that a take-back would need, the read-back.
+    registry.FailNth(sim::SimRegOp::ListValues, 4);
     EXPECT_EQ(Run({"dsn", "remove", "--name", "Sales"}), 3);
     EXPECT_EQ(err,
               LinesOf({"error: reading back HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view): "
@@ -916,7 +922,7 @@ TEST_F(ConsoleFixture, MoveReadsTheCopyBackBeforeItDeletes) {
     log.Clear();
     ASSERT_EQ(Run({"dsn", "move", "--name", "Sales"}), 0) << err;
     const std::vector<std::string> steps =
-        log.Starting({"RegSet", "RegGet", "RegDeleteValue", "RegDeleteKey"});
+        AfterTheRecord(log.Starting({"RegSet", "RegGet", "RegDeleteValue", "RegDeleteKey"}));
     const std::string list = "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources Sales";
     auto at = [&](const std::string& step) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -930,7 +936,7 @@ TEST_F(ConsoleFixture, MoveReadsTheCopyBackBeforeItDeletes) {
     ASSERT_GE(written, 0);
     EXPECT_GT(readBack, written);
     EXPECT_GT(unlisted, readBack);
-    EXPECT_EQ(log.Starting({"RegSet", "RegDeleteValue", "RegDeleteKey"}).back(),
+    EXPECT_EQ(AfterTheRecord(log.Starting({"RegSet", "RegDeleteValue", "RegDeleteKey"})).back(),
               "RegDeleteKey 64 SOFTWARE\\ODBC\\ODBC.INI\\Sales");
 }
 

@@ -293,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         CommandCase{"a refused read before writing writes nothing",
                     {"install", "--dll", kDll},
-                    [](sim::SimPlatform& p) { p.registry.FailNth(sim::SimRegOp::Get, 1); },
+                    // The first read looks for a stopped run's record.
+                    [](sim::SimPlatform& p) { p.registry.FailNth(sim::SimRegOp::Get, 2); },
                     3,
                     "",
                     "error: reading the registration of \"TopSpeed ODBC Driver\": Access is "
@@ -401,7 +402,8 @@ TEST_P(InstallRollback, PutsEveryValueBackAfterAFailureAtAnyStep) {
             EXPECT_EQ(output.out, "");
             EXPECT_NE(output.err.find(": Error 5"), std::string::npos) << output.err;
             const bool reading = output.err.rfind("error: reading the registration", 0) == 0 ||
-                                 output.err.rfind("error: reading the keys", 0) == 0;
+                                 output.err.rfind("error: reading the keys", 0) == 0 ||
+                                 output.err.rfind("error: taking back the changes", 0) == 0;
             EXPECT_TRUE(reading || output.err.find("Nothing was changed") != std::string::npos)
                 << output.err;
             EXPECT_EQ(fresh.registry.Dump(), before);
@@ -441,8 +443,9 @@ TEST_F(InstallRollback, TheWriteThatFailedIsNotPutBack) {
 
 TEST_F(InstallRollback, SaysWhatCouldNotBePutBack) {
     OldRegistration(*this);
-    registry.FailNth(sim::SimRegOp::Set, 3);  // UsageCount, after Driver and Setup
-    registry.FailNth(sim::SimRegOp::Set, 5);  // putting back Driver
+    // After the record, Driver, Setup and the record of the count: UsageCount.
+    registry.FailNth(sim::SimRegOp::Set, 5);
+    registry.FailNth(sim::SimRegOp::Set, 7);  // putting back Driver, after Setup
     EXPECT_EQ(Run({"install", "--dll", kDll}), 3);
     EXPECT_EQ(err, "error: writing \"UsageCount\" in HKLM\\" + kKey +
                        ": Access is denied.\n"
@@ -450,11 +453,11 @@ TEST_F(InstallRollback, SaysWhatCouldNotBePutBack) {
                        kKey +
                        " (REG_SZ \"D:\\Old\\c4otSDX.dll\"): Access is denied.\n"
                        "The registration may be left half-done: what is named above was not put "
-                       "back.\n");
+                       "back; the next run of TolvaneCmd or Tolvane puts it back.\n");
 }
 
 TEST_F(InstallRollback, SaysWhenAKeyItCreatedCannotBeDeleted) {
-    registry.FailNth(sim::SimRegOp::Set, 3);
+    registry.FailNth(sim::SimRegOp::Set, 4);  // after the record, Driver and Setup
     registry.FailKey(sim::SimRegOp::DeleteKey, kKey);
     EXPECT_EQ(Run({"install", "--dll", kDll}), 3);
     EXPECT_EQ(err, "error: writing \"APILevel\" in HKLM\\" + kKey +
@@ -463,7 +466,7 @@ TEST_F(InstallRollback, SaysWhenAKeyItCreatedCannotBeDeleted) {
                        kKey +
                        ": Access is denied.\n"
                        "The registration may be left half-done: what is named above was not put "
-                       "back.\n");
+                       "back; the next run of TolvaneCmd or Tolvane puts it back.\n");
 }
 
 // A registry in which another install adds its entry to "ODBC Drivers" as
@@ -512,11 +515,7 @@ TEST_F(InstallOrder, ValuesFirstThenTheShareThenTheEntryAllReadBack) {
         expected.push_back(std::string(op) + "32 " + kShares + " " + kTopSpeed);
         expected.push_back(std::string(op) + "32 " + kDrivers + " " + kTopSpeed);
     }
-    std::vector<std::string> all = log.Starting({"RegSet", "RegGet", "RegDelete"});
-    // The reads before writing come first: the entry, the translators' list, the share.
-    ASSERT_GE(all.size(), 3u);
-    all.erase(all.begin(), all.begin() + 3);
-    EXPECT_EQ(all, expected);
+    EXPECT_EQ(AfterTheRecord(log.Starting({"RegSet", "RegGet", "RegDelete"})), expected);
 }
 
 TEST_F(InstallOrder, AListedDriverWhoseValuesChangeIsUnlistedUntilTheLastWrite) {
@@ -525,7 +524,7 @@ TEST_F(InstallOrder, AListedDriverWhoseValuesChangeIsUnlistedUntilTheLastWrite) 
     ASSERT_EQ(Run({"install", "--dll", kDll}), 0);
     const std::string key = "RegSet 32 " + kKey + " ";
     EXPECT_EQ(
-        log.Starting({"RegSet", "RegDelete"}),
+        AfterTheRecord(log.Starting({"RegSet", "RegDelete"})),
         (std::vector<std::string>{"RegDeleteValue 32 " + std::string(kDrivers) + " " + kTopSpeed,
                                   key + "Driver", key + "Setup", key + "UsageCount",
                                   "RegSet 32 " + std::string(kShares) + " " + kTopSpeed,
@@ -566,6 +565,7 @@ TEST_F(InstallOrder, JsonSaysWhatChangedWithTheValuesBeforeAndAfter) {
     const nlohmann::json sz = {{"type", "REG_SZ"}, {"data", kDll}};
     EXPECT_EQ(doc["values"][0],
               (nlohmann::json{{"key", "HKLM\\" + kKey},
+                              {"view", "32-bit"},
                               {"name", "Driver"},
                               {"before", {{"type", "REG_SZ"}, {"data", "D:\\Old\\c4otSDX.dll"}}},
                               {"after", sz},

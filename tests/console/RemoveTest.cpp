@@ -70,23 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovedText(kTopSpeed) + kShareGone + "    and the key's subkeys: Extra\n",
                     "",
                     Removed},
-        CommandCase{
-            "a name in another case and with trailing spaces",
-            {"remove", "--name", "TOPSPEED odbc driver  "},
-            [](sim::SimPlatform& p) { Register(p.registry, RegView::Bits32, kTopSpeed, kDll); },
-            0,
-            "Removed \"TOPSPEED odbc driver\" from the 32-bit registry view:\n"
-            "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers\n"
-            "    TOPSPEED odbc driver: REG_SZ \"Installed\" -> missing\n"
-            "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TOPSPEED odbc driver (the key deleted)\n"
-            "    APILevel: REG_SZ \"1\" -> missing\n"
-            "    ConnectFunctions: REG_SZ \"YYN\" -> missing\n"
-            "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing\n"
-            "    FileExtns: REG_SZ \"*.tps\" -> missing\n"
-            "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing\n"
-            "    UsageCount: REG_DWORD 0x1 -> missing\n",
-            "",
-            Removed},
+        CommandCase{"a name in another case and with trailing spaces",
+                    {"remove", "--name", "TOPSPEED odbc driver  "},
+                    [](sim::SimPlatform& p) { Installed(p.registry, kTopSpeed, kDll); },
+                    0,
+                    "Removed \"TOPSPEED odbc driver\" from the 32-bit registry view:\n"
+                    "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers\n"
+                    "    TOPSPEED odbc driver: REG_SZ \"Installed\" -> missing\n"
+                    "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TOPSPEED odbc driver (the key deleted)\n"
+                    "    APILevel: REG_SZ \"1\" -> missing\n"
+                    "    ConnectFunctions: REG_SZ \"YYN\" -> missing\n"
+                    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing\n"
+                    "    FileExtns: REG_SZ \"*.tps\" -> missing\n"
+                    "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing\n"
+                    "    UsageCount: REG_DWORD 0x1 -> missing\n"
+                    "HKLM\\SOFTWARE\\Tolvane\\Shares\n"
+                    "    TOPSPEED odbc driver: REG_DWORD 0x1 -> missing\n",
+                    "",
+                    Removed},
         CommandCase{"data sources that name it are a warning and stay",
                     {"remove"},
                     WithDataSources,
@@ -310,9 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     "",
                     "error: deleting \"TopSpeed ODBC Driver\" in HKLM\\" + std::string(kDrivers) +
-                        ": Access is denied.\nNothing was removed.\n",
+                        ": Access is denied.\nNothing was changed.\n",
                     nullptr},
-        CommandCase{"a refused key deletion after the entry is gone says so",
+        CommandCase{"a refused key deletion after the entry is gone puts the entry back",
                     {"remove"},
                     [](sim::SimPlatform& p) {
                         Registered(p);
@@ -321,13 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     "",
                     "error: deleting HKLM\\" + kKey +
-                        ": Access is denied.\nIts entry in \"ODBC Drivers\" is deleted, so the "
-                        "driver manager no longer lists it; but its key may be left, whole or in "
-                        "part. Run remove again to delete it.\n",
-                    [](sim::SimRegistry& r) {
-                        r.DeleteValue(RegView::Bits32, RegRoot::LocalMachine, kDrivers, kTopSpeed);
-                    }},
-        CommandCase{"an unlisted key whose deletion fails is not said to be untouched",
+                        ": Access is denied.\nNothing was changed: every value was put back as it "
+                        "was.\n",
+                    nullptr},
+        CommandCase{"an unlisted key whose deletion fails is left as it was",
                     {"remove"},
                     [](sim::SimPlatform& p) {
                         Register(p.registry, RegView::Bits32, kTopSpeed, kDll);
@@ -337,9 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     3,
                     "",
-                    "error: deleting HKLM\\" + kKey +
-                        ": Access is denied.\nits key may be left, whole or in part. Run remove "
-                        "again to delete it.\n",
+                    "error: deleting HKLM\\" + kKey + ": Access is denied.\nNothing was changed.\n",
                     nullptr},
         CommandCase{"a refused read changes nothing",
                     {"remove"},
@@ -369,7 +365,7 @@ TEST_F(RemoveTable, DeletesTheEntryBeforeTheKeyAndTheShareLast) {
     log.Clear();
     ASSERT_EQ(Run({"remove"}), 0);
     EXPECT_EQ(
-        log.Starting({"RegDelete", "RegSet"}),
+        AfterTheRecord(log.Starting({"RegDelete", "RegSet"})),
         (std::vector<std::string>{"RegDeleteValue 32 " + std::string(kDrivers) + " " + kTopSpeed,
                                   "RegDeleteKey 32 " + kKey,
                                   "RegDeleteValue 32 " + std::string(kShares) + " " + kTopSpeed}));
@@ -383,7 +379,7 @@ TEST_F(RemoveTable, GivesTheShareBackBeforeTheCount) {
     log.Clear();
     ASSERT_EQ(Run({"remove"}), 0);
     EXPECT_EQ(
-        log.Starting({"RegDelete", "RegSet"}),
+        AfterTheRecord(log.Starting({"RegDelete", "RegSet"})),
         (std::vector<std::string>{"RegDeleteValue 32 " + std::string(kShares) + " " + kTopSpeed,
                                   "RegSet 32 " + kKey + " UsageCount"}));
     // The count's write refused: the share comes back.
@@ -400,7 +396,7 @@ TEST_F(RemoveTable, GivesTheShareBackBeforeTheCount) {
 
 TEST_F(RemoveTable, AnExistingKeyLongerThanInstallAllowsIsRemovedByItsRealName) {
     const std::string name = std::string(240, 'L');
-    Register(registry, RegView::Bits32, name, kDll);
+    Installed(registry, name, kDll);
     ASSERT_EQ(Run({"remove", "--name", name}), 0) << err;
     EXPECT_FALSE(registry.KeyExists(RegView::Bits32, RegRoot::LocalMachine,
                                     std::string(kOdbcInst) + "\\" + name));
@@ -422,11 +418,12 @@ TEST_F(RemoveTable, JsonSaysWhatWasDeleted) {
     EXPECT_EQ(doc["dryRun"], false);
     EXPECT_EQ(doc["changed"], true);
     EXPECT_EQ(doc["outcome"], "removed");
-    EXPECT_EQ(doc["usageCount"], (nlohmann::json{{"type", "REG_DWORD"}, {"data", 1}}));
+    EXPECT_EQ(doc["usageCount"], 1);
     EXPECT_EQ(doc["deletedKeys"], nlohmann::json::array({"HKLM\\" + kKey}));
     EXPECT_EQ(doc["keptKey"], nullptr);
     EXPECT_EQ(doc["values"][0],
               (nlohmann::json{{"key", "HKLM\\" + std::string(kDrivers)},
+                              {"view", "32-bit"},
                               {"name", kTopSpeed},
                               {"before", {{"type", "REG_SZ"}, {"data", "Installed"}}},
                               {"after", nullptr},
