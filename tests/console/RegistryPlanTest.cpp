@@ -344,8 +344,8 @@ TEST_F(PlanFixture, ImportReadsTheWholeTemplate) {
 }
 
 // Every writing command's --json document, in each outcome, as the schema
-// test reads them: each is one JSON object naming its command. With
-// TOLVANE_WRITE_DOCUMENTS set, each is also written there.
+// test reads them (the fixture keeps each one): each is one JSON object
+// naming its command.
 struct DocumentCase {
     const char* what;
     std::vector<std::string> args;
@@ -396,8 +396,6 @@ TEST_F(WriteDocuments, OfEveryWritingCommand) {
              DataSource(r, RegView::Bits64, "Sales", kDll64);
          }},
     };
-    const char* dir = std::getenv("TOLVANE_WRITE_DOCUMENTS");
-    std::vector<std::string> documents;
     for (const DocumentCase& c : cases) {
         registry = sim::SimRegistry();
         registry.AddKey(RegView::Bits32, kLM, kDrivers);
@@ -407,8 +405,6 @@ TEST_F(WriteDocuments, OfEveryWritingCommand) {
         ASSERT_EQ(Run(args), 0) << c.what << ": " << err;
         const nlohmann::json doc = nlohmann::json::parse(out);
         EXPECT_TRUE(doc.is_object()) << c.what;
-        documents.push_back(out);
-        if (dir != nullptr) std::ofstream(std::string(dir) + "/" + c.what + ".json") << out;
     }
     // And dsn import, of what dsn export writes.
     registry = sim::SimRegistry();
@@ -419,7 +415,6 @@ TEST_F(WriteDocuments, OfEveryWritingCommand) {
     registry.DeleteKey(RegView::Bits32, kLM, DataSourceKeyPath("Sales"));
     ASSERT_EQ(Run({"dsn", "import", "C:\\Work\\sources.txt", "--json"}), 0) << err;
     EXPECT_EQ(nlohmann::json::parse(out)["command"], "dsn import");
-    if (dir != nullptr) std::ofstream(std::string(dir) + "/dsn-import.json") << out;
 }
 
 }  // namespace

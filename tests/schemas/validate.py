@@ -13,6 +13,12 @@ SCHEMAS = {
     "list": "list.json",
     "check": "check.json",
     "dsn-list": "dsn-list.json",
+    "install": "install.json",
+    "remove": "remove.json",
+    "dsn-add": "dsn-add.json",
+    "dsn-remove": "dsn-remove.json",
+    "dsn-move": "dsn-move.json",
+    "dsn-import": "dsn-import.json",
 }
 
 
