@@ -44,7 +44,7 @@
       "the machine's PATH); a missing Visual C++ run-time DLL names the redistributable to "       \
       "install; programs get system error 126")                                                    \
     X(kDependencyNotX86, "dependency-not-x86", false, false,                                       \
-      "a DLL in the chain is not an x86 DLL (x64, ARM64, a program, text); error 193")             \
+      "a DLL in the chain is not an x86 DLL (x64, arm64, a program, text); error 193")             \
     X(kDependencyNotX64, "dependency-not-x64", false, false,                                       \
       "in the 64-bit view, or for a 64-bit program: a DLL in the chain is not an x64 DLL; error "  \
       "193")                                                                                       \
