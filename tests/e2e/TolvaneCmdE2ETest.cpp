@@ -448,8 +448,7 @@ TEST_F(UsageCounts, TheDriverStaysUntilTheLastInstallationIsRemoved) {
         {{"cmd+", 1}, {"api+", 2}, {"cmd-", 1}, {"api-", 0}},
         {{"cmd+", 1}, {"cmd+", 1}, {"api+", 2}, {"api-", 1}, {"cmd-", 0}},
         // A second remove holds no share: the installer API's installation stays.
-        {{"api+", 1}, {"cmd+", 2}, {"cmd-", 1}, {"cmd-", 1}, {"api+", 2}, {"api-", 1},
-         {"api-", 0}},
+        {{"api+", 1}, {"cmd+", 2}, {"cmd-", 1}, {"cmd-", 1}, {"api+", 2}, {"api-", 1}, {"api-", 0}},
     };
     for (const auto& order : orders) {
         Clean();

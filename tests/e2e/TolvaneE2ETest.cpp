@@ -148,6 +148,51 @@ TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
     ASSERT_TRUE(app.Close());
 }
 
+// TolvaneCmd.exe run in `folder` with `arguments`, to its end: its exit code.
+DWORD RunTolvaneCmd(const std::string& arguments, WorkFolder& folder) {
+    PROCESS_INFORMATION process{};
+    if (!StartProgram(BesideThisProgram(TOLVANECMD_EXE_FROM_TEST), " " + arguments,
+                      folder.Path().c_str(), process)) {
+        return 0xFFFFFFFFu;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0xFFFFFFFFu;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return code;
+}
+
+// The window registers a driver, TolvaneCmd installs it and removes it: the
+// two programs hold one share of its count, so the driver is gone, and
+// check says it is not registered.
+TEST(Tolvane, TolvaneCmdRemovesWhatTheWindowRegistered) {
+    WorkFolder folder;
+    const std::string name = "E2E One Share";
+    const std::string dll = BesideThisProgram("c4otTST.dll");
+    Unregister(name);
+    {
+        TolvaneSession app(folder);
+        ASSERT_NE(app.Window(), nullptr);
+        app.Type(kName, name);
+        app.Type(kPath, dll);
+        app.Press(kAddDriver);
+        Box box;
+        ASSERT_TRUE(app.AnswerBox(box)) << "no message box";
+        EXPECT_EQ(box.text, "TopSpeed ODBC driver has been installed!");
+        EXPECT_TRUE(app.Close());
+    }
+    const std::string named = " --name \"" + name + "\"";
+    EXPECT_EQ(RunTolvaneCmd("install --dll \"" + dll + "\"" + named, folder), 0u);
+    RawValue count = ReadRaw(kDriverKey + name, "UsageCount");
+    ASSERT_TRUE(count.found);
+    EXPECT_EQ(count.data, (std::vector<BYTE>{1, 0, 0, 0}));
+    EXPECT_EQ(RunTolvaneCmd("remove" + named, folder), 0u);
+    EXPECT_FALSE(ReadRaw(kDrivers, name).found);
+    EXPECT_FALSE(ReadRaw(kDriverKey + name, "Driver").found);
+    EXPECT_EQ(RunTolvaneCmd("check" + named, folder), 1u);
+}
+
 TEST(Tolvane, RegistersTheDriverAndTheNextStartShowsTheSavedForm) {
     // The second name and DLL hold code-page bytes: A umlaut, e acute, u umlaut.
     ASSERT_EQ(::GetACP(), 1252u) << "the prefix's ANSI code page";
