@@ -3,6 +3,8 @@
 // boxes read and closed; the results checked in the registry and the INI file.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <odbcinst.h>
 
 #include <cstdio>
 #include <string>
@@ -163,6 +165,26 @@ DWORD RunTolvaneCmd(const std::string& arguments, WorkFolder& folder) {
     return code;
 }
 
+// The window started in `folder`, the driver registered, the window closed.
+void RegisterInTheWindow(WorkFolder& folder, const std::string& name, const std::string& dll) {
+    TolvaneSession app(folder);
+    ASSERT_NE(app.Window(), nullptr);
+    app.Type(kName, name);
+    app.Type(kPath, dll);
+    app.Press(kAddDriver);
+    Box box;
+    ASSERT_TRUE(app.AnswerBox(box)) << "no message box";
+    EXPECT_EQ(box.text, "TopSpeed ODBC driver has been installed!");
+    EXPECT_TRUE(app.Close());
+}
+
+DWORD Count(const std::string& name) {
+    const RawValue v = ReadRaw(kDriverKey + name, "UsageCount");
+    return v.found && v.data.size() == 4 ? v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
+                                               (static_cast<DWORD>(v.data[3]) << 24)
+                                         : 0;
+}
+
 // The window registers a driver, TolvaneCmd installs it and removes it: the
 // two programs hold one share of its count, so the driver is gone, and
 // check says it is not registered.
@@ -171,17 +193,7 @@ TEST(Tolvane, TolvaneCmdRemovesWhatTheWindowRegistered) {
     const std::string name = "E2E One Share";
     const std::string dll = BesideThisProgram("c4otTST.dll");
     Unregister(name);
-    {
-        TolvaneSession app(folder);
-        ASSERT_NE(app.Window(), nullptr);
-        app.Type(kName, name);
-        app.Type(kPath, dll);
-        app.Press(kAddDriver);
-        Box box;
-        ASSERT_TRUE(app.AnswerBox(box)) << "no message box";
-        EXPECT_EQ(box.text, "TopSpeed ODBC driver has been installed!");
-        EXPECT_TRUE(app.Close());
-    }
+    RegisterInTheWindow(folder, name, dll);
     const std::string named = " --name \"" + name + "\"";
     EXPECT_EQ(RunTolvaneCmd("install --dll \"" + dll + "\"" + named, folder), 0u);
     RawValue count = ReadRaw(kDriverKey + name, "UsageCount");
@@ -191,6 +203,38 @@ TEST(Tolvane, TolvaneCmdRemovesWhatTheWindowRegistered) {
     EXPECT_FALSE(ReadRaw(kDrivers, name).found);
     EXPECT_FALSE(ReadRaw(kDriverKey + name, "Driver").found);
     EXPECT_EQ(RunTolvaneCmd("check" + named, folder), 1u);
+}
+
+// Beside Wine's installer API the window counts as TolvaneCmd does: its one
+// share added once, whatever the installer API did, and given back by
+// TolvaneCmd's remove.
+TEST(Tolvane, TheWindowsCountFollowsTheInstallerApi) {
+    WorkFolder folder;
+    const std::string name = "E2E Beside The API";
+    const std::string dll = BesideThisProgram("c4otTST.dll");
+    Unregister(name);
+    DeleteRawValue("SOFTWARE\\Tolvane\\Shares", name, KEY_WOW64_32KEY);
+    const std::string attributes = name + '\0' + "Driver=c4otTST.dll" + '\0' + '\0';
+    const std::string dir = dll.substr(0, dll.find_last_of('\\'));
+    char out[MAX_PATH] = {};
+    WORD outSize = 0;
+    DWORD usage = 0;
+    ASSERT_TRUE(::SQLInstallDriverEx(attributes.c_str(), dir.c_str(), out, sizeof out, &outSize,
+                                     ODBC_INSTALL_COMPLETE, &usage));
+    EXPECT_EQ(Count(name), 1u);
+    RegisterInTheWindow(folder, name, dll);
+    EXPECT_EQ(Count(name), 2u);
+    RegisterInTheWindow(folder, name, dll);
+    EXPECT_EQ(Count(name), 2u);
+    ASSERT_TRUE(::SQLInstallDriverEx(attributes.c_str(), dir.c_str(), out, sizeof out, &outSize,
+                                     ODBC_INSTALL_COMPLETE, &usage));
+    EXPECT_EQ(Count(name), 3u);
+    ASSERT_TRUE(::SQLRemoveDriver(name.c_str(), FALSE, &usage));
+    ASSERT_TRUE(::SQLRemoveDriver(name.c_str(), FALSE, &usage));
+    EXPECT_EQ(Count(name), 1u);
+    EXPECT_EQ(RunTolvaneCmd("remove --name \"" + name + "\"", folder), 0u);
+    EXPECT_FALSE(ReadRaw(kDriverKey + name, "Driver").found);
+    EXPECT_FALSE(ReadRaw(kDrivers, name).found);
 }
 
 TEST(Tolvane, RegistersTheDriverAndTheNextStartShowsTheSavedForm) {
