@@ -1,5 +1,5 @@
 # Checks a program as a file: a 32-bit (PE32, i386) program of at most 256 KB
-# that imports only Windows' own DLLs, with its manifest and the project's
+# (TolvaneCmd.exe: 512 KB, as it grows with the doctor) that imports only Windows' own DLLs, with its manifest and the project's
 # version built in. KIND=gui (Tolvane.exe, the default): the GUI subsystem,
 # administrator rights and common controls 6; KIND=console (TolvaneCmd.exe):
 # the console subsystem, run as the invoker.
@@ -125,10 +125,14 @@ if(NOT at)
     fail("manifest's assemblyIdentity lacks version ${VERSION}.0")
 endif()
 
-# Small enough to hand around: at most 256 KB.
+# Small enough to hand around: at most 256 KB, the console program 512 KB.
 file(SIZE ${PROGRAM} size)
-if(size GREATER 262144)
-    fail("${size} bytes, more than 262144")
+set(limit 262144)
+if(KIND STREQUAL "console")
+    set(limit 524288)
+endif()
+if(size GREATER limit)
+    fail("${size} bytes, more than ${limit}")
 endif()
 
 if(failures)
