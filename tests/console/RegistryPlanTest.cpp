@@ -4,9 +4,9 @@
 // is there; and the window and TolvaneCmd hold one share between them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -329,7 +329,6 @@ TEST_F(PlanFixture, RemoveView64KeepsADriverlessKeyWithSubkeysAndTakesLongNames)
     ASSERT_EQ(Run({"remove", "--view", "64", "--name", name}), 0) << err;
     EXPECT_FALSE(registry.KeyExists(RegView::Bits64, kLM, std::string(kOdbcInst) + "\\" + name));
 }
-
 
 // A template longer than one read: the data source after 70 KB of comment
 // is imported.
