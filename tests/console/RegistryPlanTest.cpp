@@ -342,6 +342,39 @@ TEST_F(PlanFixture, ImportReadsTheWholeTemplate) {
     EXPECT_NE(registry.Find(RegView::Bits32, kLM, kDataSourceListKey, "Late"), nullptr);
 }
 
+// A key without UsageCount is one installation: this program's share is
+// the last, and remove deletes the driver.
+TEST_F(PlanFixture, RemoveCountsAKeyWithoutUsageCountAsOne) {
+    Installed(registry, kTopSpeed, kDll);
+    registry.DeleteValue(RegView::Bits32, kLM, kKey, "UsageCount");
+    ASSERT_EQ(Run({"remove"}), 0) << err;
+    EXPECT_FALSE(Registered());
+}
+
+// A listed key without Driver that holds only a subkey is not a driver's:
+// its entry goes, the key stays with its subkey.
+TEST_F(PlanFixture, RemoveKeepsADriverlessKeyThatHoldsOnlySubkeys) {
+    const std::string tools = std::string(kOdbcInst) + "\\Tools";
+    registry.Set(RegView::Bits32, kLM, tools + "\\Settings", "Mode", DwordValue(1));
+    registry.Set(RegView::Bits32, kLM, kDrivers, "Tools", Sz("Installed"));
+    ASSERT_EQ(Run({"remove", "--name", "Tools"}), 0) << err;
+    EXPECT_TRUE(registry.KeyExists(RegView::Bits32, kLM, tools + "\\Settings"));
+    EXPECT_EQ(registry.Find(RegView::Bits32, kLM, kDrivers, "Tools"), nullptr);
+}
+
+// A 32-bit copy with the same value names but other data is not the same
+// data source: move refuses, and the 64-bit one stays.
+TEST_F(PlanFixture, MoveTakesNoCopyWithOtherDataForTheSame) {
+    Installed(registry, kTopSpeed, kDll);
+    Register(registry, RegView::Bits64, kTopSpeed, kDll64);
+    DataSource(registry, RegView::Bits64, "Sales", kDll64);
+    DataSource(registry, RegView::Bits32, "Sales", kDll);
+    registry.Set(RegView::Bits32, kLM, DataSourceKeyPath("Sales"), "Timeout", DwordValue(31));
+    const std::string before = registry.Dump();
+    EXPECT_EQ(Run({"dsn", "move", "--name", "Sales"}), 2);
+    EXPECT_EQ(registry.Dump(), before);
+}
+
 // Every writing command's --json document, in each outcome, as the schema
 // test reads them: each is one JSON object naming its command. With
 // TOLVANE_WRITE_DOCUMENTS set, each is also written there.
