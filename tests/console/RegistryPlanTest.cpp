@@ -80,6 +80,14 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
 
 class StopAtEveryWrite : public ConsoleFixture, public ::testing::WithParamInterface<StopCase> {
   protected:
+    StopAtEveryWrite() {
+        const std::string text =
+            "[Sales]\nDriver = TopSpeed ODBC Driver\nDescription = New\n\n"
+            "[Stock]\nDriver = TopSpeed ODBC Driver\n";
+        files.AddFile(kTwoSources, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    static constexpr char kTwoSources[] = "C:\\Work\\two.ini";
+
     // Runs the command line with the process ending before its `stopAt`-th
     // write; the number of writes it tried.
     int RunStopped(const std::vector<std::string>& args, int stopAt) {
@@ -138,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         StopCase{"dsn add over an old data source",
                  {"dsn", "add", "--name", "Sales", "--set", "Description=New"},
+                 [](sim::SimRegistry& r) {
+                     Installed(r, kTopSpeed, kDll);
+                     DataSource(r, RegView::Bits32, "Sales", "D:\\Old\\c4otSDX.dll");
+                 }},
+        StopCase{"dsn import of a new data source and an old one",
+                 {"dsn", "import", "C:\\Work\\two.ini"},
                  [](sim::SimRegistry& r) {
                      Installed(r, kTopSpeed, kDll);
                      DataSource(r, RegView::Bits32, "Sales", "D:\\Old\\c4otSDX.dll");
