@@ -352,13 +352,8 @@ int Remove(const Arguments& args, Context& c) {
     if (outcome == Outcome::Removed && r.key && FindValue(r.values, "Driver") == nullptr) {
         // A key without Driver is deleted only when it holds nothing but
         // what install writes: another program's data stays.
-        static const char* const kOwn[] = {"Driver",           "Setup",     "APILevel",
-                                           "ConnectFunctions", "FileExtns", "UsageCount"};
         foreign = !r.subkeys.empty();
-        for (const NamedValue& v : r.values) {
-            foreign = foreign || std::none_of(std::begin(kOwn), std::end(kOwn),
-                                              [&](const char* n) { return SameName(v.name, n); });
-        }
+        for (const NamedValue& v : r.values) foreign = foreign || !IsInstallValue(v.name);
         if (foreign) {
             deleteKey = false;
             notes += KeyName(RegRoot::LocalMachine, Shown(key)) +

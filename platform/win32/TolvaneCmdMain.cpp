@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/Fault.h"
 #include "base/Text.h"
 #include "console/TolvaneCmd.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Registry.h"
@@ -69,6 +71,58 @@ void Write(DWORD which, const std::string& utf8, bool json, tolvane::System& sys
     }
 }
 
+// A test switch: with TOLVANE_STOP_BEFORE_WRITE=N in the environment, the
+// process ends (exit code 99, nothing printed, the writers' lock abandoned)
+// just before its N-th registry write, as a power cut would end it. The
+// end-to-end tests stop runs so at every write.
+class StopBeforeWrite : public tolvane::Registry {
+  public:
+    StopBeforeWrite(tolvane::Registry& inner, unsigned long left) : inner_(inner), left_(left) {}
+    bool HasSeparateViews() override { return inner_.HasSeparateViews(); }
+    std::int32_t SetValue(tolvane::RegView view, tolvane::RegRoot root, const std::string& keyPath,
+                          const std::string& name, const tolvane::RegistryValue& value) override {
+        Write();
+        return inner_.SetValue(view, root, keyPath, name, value);
+    }
+    std::int32_t GetValue(tolvane::RegView view, tolvane::RegRoot root, const std::string& keyPath,
+                          const std::string& name, tolvane::RegistryValue& value) override {
+        return inner_.GetValue(view, root, keyPath, name, value);
+    }
+    std::int32_t ListSubkeys(tolvane::RegView view, tolvane::RegRoot root,
+                             const std::string& keyPath, std::vector<std::string>& names) override {
+        return inner_.ListSubkeys(view, root, keyPath, names);
+    }
+    std::int32_t ListValues(tolvane::RegView view, tolvane::RegRoot root,
+                            const std::string& keyPath,
+                            std::vector<tolvane::NamedValue>& values) override {
+        return inner_.ListValues(view, root, keyPath, values);
+    }
+    std::int32_t DeleteValue(tolvane::RegView view, tolvane::RegRoot root,
+                             const std::string& keyPath, const std::string& name) override {
+        Write();
+        return inner_.DeleteValue(view, root, keyPath, name);
+    }
+    std::int32_t DeleteKey(tolvane::RegView view, tolvane::RegRoot root,
+                           const std::string& keyPath) override {
+        Write();
+        return inner_.DeleteKey(view, root, keyPath);
+    }
+
+  private:
+    void Write() {
+        if (--left_ == 0) ::ExitProcess(99);
+    }
+    tolvane::Registry& inner_;
+    unsigned long left_;
+};
+
+// The write the test switch stops before, or 0 for none.
+unsigned long StopAt() {
+    char text[16] = {};
+    const DWORD n = ::GetEnvironmentVariableA("TOLVANE_STOP_BEFORE_WRITE", text, sizeof text);
+    return n > 0 && n < sizeof text ? std::strtoul(text, nullptr, 10) : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -85,8 +139,9 @@ int main() {
     tolvane::win32::Win32Registry registry;
     tolvane::win32::Win32FileSystem files(tolvane::win32::TextEncoding::Utf8);
     tolvane::win32::Win32System system;
+    StopBeforeWrite stopping(registry, StopAt());
     tolvane::Services services;
-    services.registry = &registry;
+    services.registry = StopAt() != 0 ? static_cast<tolvane::Registry*>(&stopping) : &registry;
     services.files = &files;
     services.system = &system;
     tolvane::ScopedServices installed(services);

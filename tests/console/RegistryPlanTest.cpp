@@ -4,9 +4,9 @@
 // is there; and the window and TolvaneCmd hold one share between them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -80,6 +80,14 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
 
 class StopAtEveryWrite : public ConsoleFixture, public ::testing::WithParamInterface<StopCase> {
   protected:
+    StopAtEveryWrite() {
+        const std::string text =
+            "[Sales]\nDriver = TopSpeed ODBC Driver\nDescription = New\n\n"
+            "[Stock]\nDriver = TopSpeed ODBC Driver\n";
+        files.AddFile(kTwoSources, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    static constexpr char kTwoSources[] = "C:\\Work\\two.ini";
+
     // Runs the command line with the process ending before its `stopAt`-th
     // write; the number of writes it tried.
     int RunStopped(const std::vector<std::string>& args, int stopAt) {
@@ -138,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         StopCase{"dsn add over an old data source",
                  {"dsn", "add", "--name", "Sales", "--set", "Description=New"},
+                 [](sim::SimRegistry& r) {
+                     Installed(r, kTopSpeed, kDll);
+                     DataSource(r, RegView::Bits32, "Sales", "D:\\Old\\c4otSDX.dll");
+                 }},
+        StopCase{"dsn import of a new data source and an old one",
+                 {"dsn", "import", "C:\\Work\\two.ini"},
                  [](sim::SimRegistry& r) {
                      Installed(r, kTopSpeed, kDll);
                      DataSource(r, RegView::Bits32, "Sales", "D:\\Old\\c4otSDX.dll");
@@ -330,7 +344,6 @@ TEST_F(PlanFixture, RemoveView64KeepsADriverlessKeyWithSubkeysAndTakesLongNames)
     EXPECT_FALSE(registry.KeyExists(RegView::Bits64, kLM, std::string(kOdbcInst) + "\\" + name));
 }
 
-
 // A template longer than one read: the data source after 70 KB of comment
 // is imported.
 TEST_F(PlanFixture, ImportReadsTheWholeTemplate) {
@@ -341,6 +354,39 @@ TEST_F(PlanFixture, ImportReadsTheWholeTemplate) {
     files.AddFile("C:\\Work\\late.ini", std::vector<std::uint8_t>(text.begin(), text.end()));
     ASSERT_EQ(Run({"dsn", "import", "C:\\Work\\late.ini"}), 0) << err;
     EXPECT_NE(registry.Find(RegView::Bits32, kLM, kDataSourceListKey, "Late"), nullptr);
+}
+
+// A key without UsageCount is one installation: this program's share is
+// the last, and remove deletes the driver.
+TEST_F(PlanFixture, RemoveCountsAKeyWithoutUsageCountAsOne) {
+    Installed(registry, kTopSpeed, kDll);
+    registry.DeleteValue(RegView::Bits32, kLM, kKey, "UsageCount");
+    ASSERT_EQ(Run({"remove"}), 0) << err;
+    EXPECT_FALSE(Registered());
+}
+
+// A listed key without Driver that holds only a subkey is not a driver's:
+// its entry goes, the key stays with its subkey.
+TEST_F(PlanFixture, RemoveKeepsADriverlessKeyThatHoldsOnlySubkeys) {
+    const std::string tools = std::string(kOdbcInst) + "\\Tools";
+    registry.Set(RegView::Bits32, kLM, tools + "\\Settings", "Mode", DwordValue(1));
+    registry.Set(RegView::Bits32, kLM, kDrivers, "Tools", Sz("Installed"));
+    ASSERT_EQ(Run({"remove", "--name", "Tools"}), 0) << err;
+    EXPECT_TRUE(registry.KeyExists(RegView::Bits32, kLM, tools + "\\Settings"));
+    EXPECT_EQ(registry.Find(RegView::Bits32, kLM, kDrivers, "Tools"), nullptr);
+}
+
+// A 32-bit copy with the same value names but other data is not the same
+// data source: move refuses, and the 64-bit one stays.
+TEST_F(PlanFixture, MoveTakesNoCopyWithOtherDataForTheSame) {
+    Installed(registry, kTopSpeed, kDll);
+    Register(registry, RegView::Bits64, kTopSpeed, kDll64);
+    DataSource(registry, RegView::Bits64, "Sales", kDll64);
+    DataSource(registry, RegView::Bits32, "Sales", kDll);
+    registry.Set(RegView::Bits32, kLM, DataSourceKeyPath("Sales"), "Timeout", DwordValue(31));
+    const std::string before = registry.Dump();
+    EXPECT_EQ(Run({"dsn", "move", "--name", "Sales"}), 2);
+    EXPECT_EQ(registry.Dump(), before);
 }
 
 // Every writing command's --json document, in each outcome, as the schema

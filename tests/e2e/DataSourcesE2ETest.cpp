@@ -197,6 +197,44 @@ TEST_F(DataSourcesE2E, AMovedDataSourceLeavesTheDriverHealthy) {
     EXPECT_EQ(Run("dsn move" + Named(kSource)).code, 0u);
 }
 
+// dsn move ended before each of its writes (the test switch ends the process
+// there, as a power cut would), then run again: both views end as a move
+// without the stop leaves them.
+TEST_F(DataSourcesE2E, AStoppedMoveIsFinishedByTheNextRun) {
+    if (!Is64BitWindows()) GTEST_SKIP() << "one registry view: nothing moves";
+    const auto place = [] {
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            DeleteKey(HKEY_LOCAL_MACHINE, SourceKey(kSource), view);
+            DeleteValue(HKEY_LOCAL_MACHINE, kSources, kSource, view);
+        }
+        SetValue(KEY_WOW64_64KEY, SourceKey(kSource), "Driver", REG_SZ, Sz("C:\\x64\\c4otTST.dll"));
+        SetValue(KEY_WOW64_64KEY, SourceKey(kSource), "Timeout", REG_DWORD, {30, 0, 0, 0});
+        SetValue(KEY_WOW64_64KEY, kSources, kSource, REG_SZ, Sz(kDriver));
+    };
+    place();
+    ASSERT_EQ(Run("dsn move" + Named(kSource)).code, 0u);
+    const std::vector<std::string> want32 = SourcesTree(KEY_WOW64_32KEY);
+    const std::vector<std::string> want64 = SourcesTree(KEY_WOW64_64KEY);
+    int stops = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        place();
+        ::SetEnvironmentVariableA("TOLVANE_STOP_BEFORE_WRITE", std::to_string(stopAt).c_str());
+        const CmdResult stopped = Run("dsn move" + Named(kSource));
+        ::SetEnvironmentVariableA("TOLVANE_STOP_BEFORE_WRITE", nullptr);
+        SCOPED_TRACE("stopped before write " + std::to_string(stopAt));
+        if (stopped.code != 99u) {
+            EXPECT_EQ(stopped.code, 0u) << stopped.out << stopped.err;
+            break;
+        }
+        ++stops;
+        const CmdResult again = Run("dsn move" + Named(kSource));
+        EXPECT_EQ(again.code, 0u) << again.out << again.err;
+        EXPECT_EQ(SourcesTree(KEY_WOW64_32KEY), want32);
+        EXPECT_EQ(SourcesTree(KEY_WOW64_64KEY), want64);
+    }
+    EXPECT_GT(stops, 5);
+}
+
 TEST_F(DataSourcesE2E, RemoveFromTheSixtyFourBitViewLeavesTheThirtyTwoBitOne) {
     const std::string key = std::string(kOdbcInst) + "\\" + kDriver;
     if (!Is64BitWindows()) {

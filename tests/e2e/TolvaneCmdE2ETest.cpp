@@ -448,8 +448,7 @@ TEST_F(UsageCounts, TheDriverStaysUntilTheLastInstallationIsRemoved) {
         {{"cmd+", 1}, {"api+", 2}, {"cmd-", 1}, {"api-", 0}},
         {{"cmd+", 1}, {"cmd+", 1}, {"api+", 2}, {"api-", 1}, {"cmd-", 0}},
         // A second remove holds no share: the installer API's installation stays.
-        {{"api+", 1}, {"cmd+", 2}, {"cmd-", 1}, {"cmd-", 1}, {"api+", 2}, {"api-", 1},
-         {"api-", 0}},
+        {{"api+", 1}, {"cmd+", 2}, {"cmd-", 1}, {"cmd-", 1}, {"api+", 2}, {"api-", 1}, {"api-", 0}},
     };
     for (const auto& order : orders) {
         Clean();
@@ -469,6 +468,37 @@ TEST_F(UsageCounts, TheDriverStaysUntilTheLastInstallationIsRemoved) {
             EXPECT_EQ(Installed(kDefaultName), step.count > 0) << done;
         }
     }
+}
+
+// A run of install or remove ended before each of its writes (the test
+// switch ends the process there, as a power cut would), then a normal run:
+// beside the installer API's own installation, the count is the one a run
+// without the stop gives, and a second remove leaves the API's installation.
+TEST_F(UsageCounts, AStopAtAnyWriteIsTakenBackByTheNextRun) {
+    int stops = 0;
+    for (const char* command : {"install", "remove"}) {
+        for (int stopAt = 1;; ++stopAt) {
+            Clean();
+            ASSERT_TRUE(ApiInstall());
+            if (std::string(command) == "remove") Ours("install");
+            ::SetEnvironmentVariableA("TOLVANE_STOP_BEFORE_WRITE", std::to_string(stopAt).c_str());
+            const Result stopped =
+                Run(std::string(command) == "install" ? "install --dll \"" + dll + "\"" : "remove");
+            ::SetEnvironmentVariableA("TOLVANE_STOP_BEFORE_WRITE", nullptr);
+            SCOPED_TRACE(std::string(command) + " stopped before write " + std::to_string(stopAt));
+            if (stopped.code != 99u) {
+                EXPECT_EQ(stopped.code, 0u) << stopped.out << stopped.err;
+                break;
+            }
+            ++stops;
+            Ours(command);
+            EXPECT_EQ(UsageCount(kDefaultName), std::string(command) == "install" ? 2u : 1u);
+            Ours("remove");
+            EXPECT_EQ(UsageCount(kDefaultName), 1u);
+            EXPECT_TRUE(Installed(kDefaultName));
+        }
+    }
+    EXPECT_GT(stops, 8);
 }
 
 TEST_F(TolvaneCmdE2E, AnExpandablePathLikeWindowsOwnDriversIsHealthy) {

@@ -3,6 +3,8 @@
 // boxes read and closed; the results checked in the registry and the INI file.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <odbcinst.h>
 
 #include <cstdio>
 #include <string>
@@ -146,6 +148,93 @@ TEST(Tolvane, EachFaultInTheFormHasItsMessageAndFocus) {
         EXPECT_EQ(OdbcInstTree(), before) << "nothing registered";
     }
     ASSERT_TRUE(app.Close());
+}
+
+// TolvaneCmd.exe run in `folder` with `arguments`, to its end: its exit code.
+DWORD RunTolvaneCmd(const std::string& arguments, WorkFolder& folder) {
+    PROCESS_INFORMATION process{};
+    if (!StartProgram(BesideThisProgram(TOLVANECMD_EXE_FROM_TEST), " " + arguments,
+                      folder.Path().c_str(), process)) {
+        return 0xFFFFFFFFu;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0xFFFFFFFFu;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return code;
+}
+
+// The window started in `folder`, the driver registered, the window closed.
+void RegisterInTheWindow(WorkFolder& folder, const std::string& name, const std::string& dll) {
+    TolvaneSession app(folder);
+    ASSERT_NE(app.Window(), nullptr);
+    app.Type(kName, name);
+    app.Type(kPath, dll);
+    app.Press(kAddDriver);
+    Box box;
+    ASSERT_TRUE(app.AnswerBox(box)) << "no message box";
+    EXPECT_EQ(box.text, "TopSpeed ODBC driver has been installed!");
+    EXPECT_TRUE(app.Close());
+}
+
+DWORD Count(const std::string& name) {
+    const RawValue v = ReadRaw(kDriverKey + name, "UsageCount");
+    return v.found && v.data.size() == 4 ? v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
+                                               (static_cast<DWORD>(v.data[3]) << 24)
+                                         : 0;
+}
+
+// The window registers a driver, TolvaneCmd installs it and removes it: the
+// two programs hold one share of its count, so the driver is gone, and
+// check says it is not registered.
+TEST(Tolvane, TolvaneCmdRemovesWhatTheWindowRegistered) {
+    WorkFolder folder;
+    const std::string name = "E2E One Share";
+    const std::string dll = BesideThisProgram("c4otTST.dll");
+    Unregister(name);
+    RegisterInTheWindow(folder, name, dll);
+    const std::string named = " --name \"" + name + "\"";
+    EXPECT_EQ(RunTolvaneCmd("install --dll \"" + dll + "\"" + named, folder), 0u);
+    RawValue count = ReadRaw(kDriverKey + name, "UsageCount");
+    ASSERT_TRUE(count.found);
+    EXPECT_EQ(count.data, (std::vector<BYTE>{1, 0, 0, 0}));
+    EXPECT_EQ(RunTolvaneCmd("remove" + named, folder), 0u);
+    EXPECT_FALSE(ReadRaw(kDrivers, name).found);
+    EXPECT_FALSE(ReadRaw(kDriverKey + name, "Driver").found);
+    EXPECT_EQ(RunTolvaneCmd("check" + named, folder), 1u);
+}
+
+// Beside Wine's installer API the window counts as TolvaneCmd does: its one
+// share added once, whatever the installer API did, and given back by
+// TolvaneCmd's remove.
+TEST(Tolvane, TheWindowsCountFollowsTheInstallerApi) {
+    WorkFolder folder;
+    const std::string name = "E2E Beside The API";
+    const std::string dll = BesideThisProgram("c4otTST.dll");
+    Unregister(name);
+    DeleteRawValue("SOFTWARE\\Tolvane\\Shares", name, KEY_WOW64_32KEY);
+    const std::string attributes = name + '\0' + "Driver=c4otTST.dll" + '\0' + '\0';
+    const std::string dir = dll.substr(0, dll.find_last_of('\\'));
+    char out[MAX_PATH] = {};
+    WORD outSize = 0;
+    DWORD usage = 0;
+    ASSERT_TRUE(::SQLInstallDriverEx(attributes.c_str(), dir.c_str(), out, sizeof out, &outSize,
+                                     ODBC_INSTALL_COMPLETE, &usage));
+    EXPECT_EQ(Count(name), 1u);
+    RegisterInTheWindow(folder, name, dll);
+    EXPECT_EQ(Count(name), 2u);
+    RegisterInTheWindow(folder, name, dll);
+    EXPECT_EQ(Count(name), 2u);
+    ASSERT_TRUE(::SQLInstallDriverEx(attributes.c_str(), dir.c_str(), out, sizeof out, &outSize,
+                                     ODBC_INSTALL_COMPLETE, &usage));
+    EXPECT_EQ(Count(name), 3u);
+    ASSERT_TRUE(::SQLRemoveDriver(name.c_str(), FALSE, &usage));
+    ASSERT_TRUE(::SQLRemoveDriver(name.c_str(), FALSE, &usage));
+    EXPECT_EQ(Count(name), 1u);
+    EXPECT_EQ(RunTolvaneCmd("remove --name \"" + name + "\"", folder), 0u);
+    EXPECT_FALSE(ReadRaw(kDriverKey + name, "Driver").found);
+    EXPECT_FALSE(ReadRaw(kDrivers, name).found);
 }
 
 TEST(Tolvane, RegistersTheDriverAndTheNextStartShowsTheSavedForm) {
