@@ -2,7 +2,8 @@
 # Installs what building and testing Tolvane needs on Debian 12, as root.
 set -eu
 packages="cmake make g++ googletest g++-mingw-w64-i686 gcc-mingw-w64-x86-64-win32 wine wine32:i386 wine64
-xvfb xdotool imagemagick nlohmann-json3-dev clang-14 libclang-rt-14-dev wixl msitools osslsigncode
+xvfb xdotool imagemagick nlohmann-json3-dev clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
+wixl msitools osslsigncode
 faketime openssl zip"
 missing=""
 for p in $packages; do
