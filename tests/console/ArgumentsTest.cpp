@@ -4,6 +4,7 @@
 
 #include "TolvaneVersion.h"
 #include "console/Arguments.h"
+#include "console/Commands.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace tolvane::console {
@@ -181,6 +182,16 @@ TEST(OptionOrder, AValueThatIsACommandWordIsAValue) {
     EXPECT_EQ(parsed.name, "--view");
     EXPECT_EQ(parsed.driver, "remove");
     EXPECT_FALSE(parsed.view64);
+}
+
+// Plain lines decode names by the one UTF-8 rule: an overlong form or an
+// encoded surrogate is no character, so each of its bytes is escaped alone
+// and never reaches the terminal, nor reads as the character it imitates.
+TEST(ShownText, BytesThatAreNoUtf8AreEscapedEachAlone) {
+    EXPECT_EQ(Shown("a\xE0\x80\x9B"
+                    "b\xED\xA0\x80"
+                    "c\xC2\x9B\xC3\xA9"),
+              "a\\xE0\\x80\\x9Bb\\xED\\xA0\\x80c\\x9B\xC3\xA9");
 }
 
 class RunUsage : public testing::ConsoleFixture {};
