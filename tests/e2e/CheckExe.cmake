@@ -125,10 +125,15 @@ if(NOT at)
     fail("manifest's assemblyIdentity lacks version ${VERSION}.0")
 endif()
 
-# Small enough to hand around: at most 256 KB.
+# Small enough to hand around: the window at most 256 KB; the console
+# program, which carries the doctor, at most 512 KB.
 file(SIZE ${PROGRAM} size)
-if(size GREATER 262144)
-    fail("${size} bytes, more than 262144")
+set(limit 262144)
+if(KIND STREQUAL "console")
+    set(limit 524288)
+endif()
+if(size GREATER limit)
+    fail("${size} bytes, more than ${limit}")
 endif()
 
 if(failures)
