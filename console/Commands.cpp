@@ -339,7 +339,7 @@ int BadInput(Context& c, const std::string& message) {
 }
 
 int Refused(Context& c, const std::string& what, std::int32_t status) {
-    c.output.err += "error: " + what + ": " + StatusText(status) + "\n";
+    c.output.err += "error: " + Shown(what) + ": " + StatusText(status) + "\n";
     return kRefused;
 }
 

@@ -692,5 +692,14 @@ TEST_F(CheckTable, ARefusalIsExitThree) {
               "denied.\n");
 }
 
+TEST_F(CheckTable, ARefusalEscapesTheNameItGives) {
+    const std::string name = "Evil\x1B[2J\nForged";
+    registry.FailKey(sim::SimRegOp::ListValues, std::string(kOdbcInst) + "\\" + name);
+    EXPECT_EQ(Run({"check", "--name", name}), 3);
+    EXPECT_EQ(err,
+              "error: reading the registration of \"Evil\\x1B[2J\\nForged\": Access is "
+              "denied.\n");
+}
+
 }  // namespace
 }  // namespace tolvane::testing
