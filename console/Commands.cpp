@@ -152,12 +152,13 @@ std::string TypeName(RegType type) {
     return "type " + text::Decimal(static_cast<long long>(n));
 }
 
-std::string Describe(const RegistryValue* value) {
+std::string Describe(const RegistryValue* value, bool escaped) {
     if (value == nullptr) return "missing";
     switch (value->type) {
         case RegType::String:
         case RegType::ExpandString:
-            return TypeName(value->type) + " \"" + Shown(ValueText(*value)) + "\"";
+            return TypeName(value->type) + " \"" +
+                   (escaped ? Shown(ValueText(*value)) : ValueText(*value)) + "\"";
         case RegType::Dword:
             if (value->data.size() == 4) {
                 return "REG_DWORD 0x" + Hex(DwordNumber(*value), 1, "0123456789abcdef");

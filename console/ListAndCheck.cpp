@@ -255,6 +255,9 @@ Outlook Foresee(const Judged& j, const std::string& name, RegView view, bool sep
     return tolvane::Foresee(s);
 }
 
+// A value in a message: its text as stored, which the printer escapes.
+std::string Stated(const RegistryValue* value) { return Describe(value, false); }
+
 // The verdict on a driver that check gives with no program and no data
 // source in question, and list gives each driver of the 32-bit view: its
 // registration against what install writes, its DLLs as the 32-bit driver
@@ -286,16 +289,16 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
         const bool named =
             driver != nullptr && PathOf(c.system, *driver, kDriverView, path) && !path.empty();
         if (!named) {
-            found.Add(kValueMismatch, "Driver is " + Describe(driver) +
-                                          "; install writes the DLL's path as REG_SZ.");
+            found.Add(kValueMismatch,
+                      "Driver is " + Stated(driver) + "; install writes the DLL's path as REG_SZ.");
         } else {
             const RegistryValue* setup = FindValue(r32.values, "Setup");
             std::string setupPath;
             if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
                 !SamePath(setupPath, path)) {
                 const RegistryValue expected = StringValue(path);
-                found.Add(kValueMismatch, "Setup is " + Describe(setup) + "; install writes " +
-                                              Describe(&expected) + ".");
+                found.Add(kValueMismatch, "Setup is " + Stated(setup) + "; install writes " +
+                                              Stated(&expected) + ".");
             }
         }
         for (const RegistryWrite& w : DriverWrites(name, "")) {
@@ -304,14 +307,14 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
             }
             const RegistryValue* v = FindValue(r32.values, w.name);
             if (v == nullptr || *v != w.value) {
-                found.Add(kValueMismatch, w.name + " is " + Describe(v) + "; install writes " +
-                                              Describe(&w.value) + ".");
+                found.Add(kValueMismatch, w.name + " is " + Stated(v) + "; install writes " +
+                                              Stated(&w.value) + ".");
             }
         }
         const RegistryValue* count = FindValue(r32.values, "UsageCount");
         if (!GoodCount(count)) {
             found.Add(kValueMismatch,
-                      "UsageCount is " + Describe(count) +
+                      "UsageCount is " + Stated(count) +
                           "; the installations that use a driver are counted in a REG_DWORD of 1 "
                           "or more.");
         }
@@ -322,8 +325,8 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
     }
     const RegistryValue installed = StringValue("Installed");
     if (r32.listed && r32.entry != installed) {
-        found.Add(kValueMismatch, "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) +
-                                      "; install writes " + Describe(&installed) + ".");
+        found.Add(kValueMismatch, "Its entry in \"ODBC Drivers\" is " + Stated(&r32.entry) +
+                                      "; install writes " + Stated(&installed) + ".");
     }
     const bool separate = c.registry.HasSeparateViews();
     for (const DataSource& s : sources) {

@@ -692,6 +692,20 @@ TEST_F(CheckTable, ARefusalIsExitThree) {
               "denied.\n");
 }
 
+// A value in a message: escaped in the plain line, as stored in JSON.
+TEST_F(CheckTable, AValueInAMessageIsEscapedOnlyInPlainOutput) {
+    Registered(*this);
+    SetValue(*this, "Setup", Sz("C:\\a\tb.dll"));
+    ASSERT_EQ(Run({"check"}), 1);
+    EXPECT_NE(out.find("  value-mismatch: Setup is REG_SZ \"C:\\a\\tb.dll\"; install writes "),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"check", "--json"}), 1);
+    EXPECT_EQ(
+        Parse(out)["problems"][0]["message"],
+        "Setup is REG_SZ \"C:\\a\tb.dll\"; install writes REG_SZ \"" + std::string(kDll) + "\".");
+}
+
 TEST_F(CheckTable, ARefusalEscapesTheNameItGives) {
     const std::string name = "Evil\x1B[2J\nForged";
     registry.FailKey(sim::SimRegOp::ListValues, std::string(kOdbcInst) + "\\" + name);
