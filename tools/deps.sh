@@ -3,7 +3,7 @@
 set -eu
 packages="cmake make g++ googletest g++-mingw-w64-i686 gcc-mingw-w64-x86-64-win32 wine wine32:i386 wine64
 xvfb xdotool imagemagick nlohmann-json3-dev clang-14 libclang-rt-14-dev wixl msitools osslsigncode
-faketime openssl zip"
+faketime openssl zip python3-jsonschema"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
