@@ -426,7 +426,12 @@ int List(const Arguments& args, Context& c) {
             Judged& j = judged[FoldName(d.name)];
             Findings found;
             const Health* health = &j.health64;
-            if (view == kDriverView) {
+            Output quiet;
+            Context unsaid{c.registry, c.files, c.system, quiet};
+            if (view == kDriverView && CheckName(unsaid, d.name, false) != kDone) {
+                // A name that check refuses to judge: no verdict.
+                health = &j.health32;
+            } else if (view == kDriverView) {
                 // Exactly what check gives the driver.
                 j.r32 = r;
                 std::vector<DataSource> naming;
