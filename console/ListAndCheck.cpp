@@ -560,10 +560,38 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
         }
     }
     Findings& found = r.found;
-    JudgeDriver(c, doctor, name, j, judgedSources, found);
+    Findings driver32;
+    JudgeDriver(c, doctor, name, j, judgedSources, driver32);
     auto foresee = [&](RegView view, bool runs, ConnectBy by, bool visible = true) {
         return Foresee(j, name, view, separate, runs, by, visible);
     };
+    // The views whose programs read the data source (--dsn), or only the
+    // program's (--for): the driver is judged in those, and only those.
+    bool reads32 = definitions.empty();
+    bool reads64 = false;
+    bool seen = false;  // the program (--for) reads one of the definitions
+    for (const Definition& d : definitions) {
+        if (!SameName(d.driver, name)) continue;
+        for (RegView view : d.where.user ? Views(c.registry) : std::vector<RegView>{d.where.view}) {
+            if (r.forProgram && (!program.runs || program.view != view)) continue;
+            (view == RegView::Bits64 ? reads64 : reads32) = true;
+            seen = true;
+        }
+    }
+    if (r.forProgram && program.runs && !definitions.empty() && !seen) {
+        (program.view == RegView::Bits64 ? reads64 : reads32) = true;
+    }
+    if (reads32) {
+        found.Add(driver32);
+    } else {
+        // Read by 64-bit programs only: of the 32-bit view, only what the
+        // data source's own place says.
+        for (const Problem& p : driver32.problems) {
+            if (p.code == kDsnIn64BitView) found.Add(p.code, p.message);
+        }
+    }
+    const bool program64 = r.forProgram && program.runs && program.view == RegView::Bits64;
+    if (reads64 && !program64) found.Add(j.health64.found);
     if (r.forProgram) {
         Outlook& o = r.programOutlook;
         if (!program.runs) {
@@ -582,7 +610,6 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
         }
     }
     if (definitions.empty()) return 0;
-    bool seen = false;  // the program (--for) reads one of the definitions
     for (const Definition& d : definitions) {
         // A user data source is read by the programs of both bitnesses.
         std::vector<RegView> views = {d.where.view};
@@ -595,7 +622,6 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
             reader.readBy = view;
             reader.outlook = foresee(view, true, ConnectBy::DataSource);
             r.readers.push_back(reader);
-            seen = true;
             if (reader.outlook.connects) continue;
             // Without a program in question, a user data source that one
             // bitness cannot use is a warning; the program that --for names
