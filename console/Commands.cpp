@@ -84,12 +84,13 @@ std::string TypeName(RegType type) {
     return "type " + text::Decimal(static_cast<long long>(n));
 }
 
-std::string Describe(const RegistryValue* value) {
+std::string Describe(const RegistryValue* value, bool escaped) {
     if (value == nullptr) return "missing";
     switch (value->type) {
         case RegType::String:
         case RegType::ExpandString:
-            return TypeName(value->type) + " \"" + Shown(ValueText(*value)) + "\"";
+            return TypeName(value->type) + " \"" +
+                   (escaped ? Shown(ValueText(*value)) : ValueText(*value)) + "\"";
         case RegType::Dword:
             if (value->data.size() == 4) {
                 return "REG_DWORD 0x" + text::Hex(DwordNumber(*value), 1, text::HexCase::Lower);
@@ -248,7 +249,7 @@ int BadInput(Context& c, const std::string& message) {
 }
 
 int Refused(Context& c, const std::string& what, std::int32_t status) {
-    c.output.err += "error: " + what + ": " + StatusText(status) + "\n";
+    c.output.err += "error: " + Shown(what) + ": " + StatusText(status) + "\n";
     return kRefused;
 }
 

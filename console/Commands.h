@@ -62,8 +62,10 @@ bool IsAbsolutePath(const std::string& path);
 // "REG_SZ", "REG_DWORD", ..., or "type 99".
 std::string TypeName(RegType type);
 // A value as people read it: REG_SZ "text", REG_EXPAND_SZ "text", REG_DWORD
-// 0x1, REG_BINARY, 23 bytes; "missing" for none. Never raw bytes.
-std::string Describe(const RegistryValue* value);
+// 0x1, REG_BINARY, 23 bytes; "missing" for none. Never raw bytes. A
+// string's text escaped as a plain line shows it, or as stored when not
+// `escaped` (for a message that its printer escapes).
+std::string Describe(const RegistryValue* value, bool escaped = true);
 const RegistryValue* FindValue(const std::vector<NamedValue>& values, const std::string& name);
 
 // The driver's key under HKEY_LOCAL_MACHINE, the name as it is (no cut).

@@ -255,6 +255,9 @@ Outlook Foresee(const Judged& j, const std::string& name, RegView view, bool sep
     return tolvane::Foresee(s);
 }
 
+// A value in a message: its text as stored, which the printer escapes.
+std::string Stated(const RegistryValue* value) { return Describe(value, false); }
+
 // The verdict on a driver that check gives with no program and no data
 // source in question, and list gives each driver of the 32-bit view: its
 // registration against what install writes, its DLLs as the 32-bit driver
@@ -286,16 +289,16 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
         const bool named =
             driver != nullptr && PathOf(c.system, *driver, kDriverView, path) && !path.empty();
         if (!named) {
-            found.Add(kValueMismatch, "Driver is " + Describe(driver) +
-                                          "; install writes the DLL's path as REG_SZ.");
+            found.Add(kValueMismatch,
+                      "Driver is " + Stated(driver) + "; install writes the DLL's path as REG_SZ.");
         } else {
             const RegistryValue* setup = FindValue(r32.values, "Setup");
             std::string setupPath;
             if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
                 !SamePath(setupPath, path)) {
                 const RegistryValue expected = StringValue(path);
-                found.Add(kValueMismatch, "Setup is " + Describe(setup) + "; install writes " +
-                                              Describe(&expected) + ".");
+                found.Add(kValueMismatch, "Setup is " + Stated(setup) + "; install writes " +
+                                              Stated(&expected) + ".");
             }
         }
         for (const RegistryWrite& w : DriverWrites(name, "")) {
@@ -304,14 +307,14 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
             }
             const RegistryValue* v = FindValue(r32.values, w.name);
             if (v == nullptr || *v != w.value) {
-                found.Add(kValueMismatch, w.name + " is " + Describe(v) + "; install writes " +
-                                              Describe(&w.value) + ".");
+                found.Add(kValueMismatch, w.name + " is " + Stated(v) + "; install writes " +
+                                              Stated(&w.value) + ".");
             }
         }
         const RegistryValue* count = FindValue(r32.values, "UsageCount");
         if (!GoodCount(count)) {
             found.Add(kValueMismatch,
-                      "UsageCount is " + Describe(count) +
+                      "UsageCount is " + Stated(count) +
                           "; the installations that use a driver are counted in a REG_DWORD of 1 "
                           "or more.");
         }
@@ -322,8 +325,8 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
     }
     const RegistryValue installed = StringValue("Installed");
     if (r32.listed && r32.entry != installed) {
-        found.Add(kValueMismatch, "Its entry in \"ODBC Drivers\" is " + Describe(&r32.entry) +
-                                      "; install writes " + Describe(&installed) + ".");
+        found.Add(kValueMismatch, "Its entry in \"ODBC Drivers\" is " + Stated(&r32.entry) +
+                                      "; install writes " + Stated(&installed) + ".");
     }
     const bool separate = c.registry.HasSeparateViews();
     for (const DataSource& s : sources) {
@@ -423,7 +426,12 @@ int List(const Arguments& args, Context& c) {
             Judged& j = judged[FoldName(d.name)];
             Findings found;
             const Health* health = &j.health64;
-            if (view == kDriverView) {
+            Output quiet;
+            Context unsaid{c.registry, c.files, c.system, quiet};
+            if (view == kDriverView && CheckName(unsaid, d.name, false) != kDone) {
+                // A name that check refuses to judge: no verdict.
+                health = &j.health32;
+            } else if (view == kDriverView) {
                 // Exactly what check gives the driver.
                 j.r32 = r;
                 std::vector<DataSource> naming;
@@ -473,205 +481,282 @@ int List(const Arguments& args, Context& c) {
     return kDone;
 }
 
-int Check(const Arguments& args, Context& c) {
+namespace {
+
+// A program that reads the data source, and what its driver manager tells it.
+struct Reader {
+    bool sees = true;  // false: the program's driver manager does not see the data source
+    DataSource where;  // the definition it reads, when it sees one
+    RegView readBy = kDriverView;
+    Outlook outlook;
+};
+
+// "A 32-bit program using Sales (user) connects." or "A 64-bit program will see: ...".
+std::string ReaderLine(const Reader& r) {
+    return std::string("A ") + ViewName(r.readBy) + " program " +
+           (r.sees ? "using " + SourceText(r.where) + " " : std::string()) + OutlookLine(r.outlook);
+}
+
+// What check finds: codes and facts, names as stored. The printers put
+// them in words (plain) or serialise them (JSON).
+struct CheckResult {
+    std::string name;
+    Judged driver;
+    Findings found;
+    std::vector<DataSource> sources;  // every data source that names the driver
+    bool forProgram = false;          // --for
+    ProgramFacts program;
+    Outlook programOutlook;
+    std::vector<Definition> definitions;  // --dsn: where the data source is defined
+    std::vector<Reader> readers;
+};
+
+// Reads the registry, the files and the program, and judges; 0, or the
+// exit code of a bad input or a refusal, already said on standard error.
+int Detect(const Arguments& args, Context& c, CheckResult& r) {
     // --dsn: the data source is the subject, and the driver it names.
-    std::vector<Definition> definitions;
     if (!args.source.empty()) {
         if (text::IsBlank(args.source)) return BadInput(c, "the data source name is empty");
-        if (std::int32_t status = FindDefinitions(c, text::TrimRight(args.source), definitions)) {
+        if (std::int32_t status = FindDefinitions(c, text::TrimRight(args.source), r.definitions)) {
             return Refused(c, "reading the data sources", status);
         }
-        if (definitions.empty()) {
-            return BadInput(c, "no data source is named \"" + Shown(text::TrimRight(args.source)) +
+        if (r.definitions.empty()) {
+            return BadInput(c, "no data source is named \"" + text::TrimRight(args.source) +
                                    "\" in either view or the user's");
         }
     }
     // --for: the program whose bitness decides the view.
-    ProgramFacts program;
-    if (!args.program.empty()) {
+    r.forProgram = !args.program.empty();
+    ProgramFacts& program = r.program;
+    if (r.forProgram) {
         if (text::IsBlank(args.program)) return BadInput(c, "the program path is empty");
         const std::string expanded =
             c.system.ExpandEnvironment(text::TrimRight(args.program), kDriverView);
         program = ReadProgram(c.files, c.files.FullPath(text::TrimRight(expanded)), Windows64(c));
-        if (!program.cannotRead.empty()) return BadInput(c, Shown(program.description));
+        if (!program.cannotRead.empty()) return BadInput(c, program.description);
     }
-    const std::string name =
-        definitions.empty() ? text::TrimRight(args.name) : definitions.front().driver;
+    const std::vector<Definition>& definitions = r.definitions;
+    r.name = definitions.empty() ? text::TrimRight(args.name) : definitions.front().driver;
+    const std::string& name = r.name;
     if (int code = CheckName(c, name, false)) return code;
     const bool separate = c.registry.HasSeparateViews();
     Doctor doctor(c.files, c.registry, c.system);
 
-    Judged j;
+    Judged& j = r.driver;
     std::int32_t status = ReadRegistration(c.registry, kDriverView, name, j.r32);
     if (status == 0 && separate)
         status = ReadRegistration(c.registry, RegView::Bits64, name, j.r64);
-    std::vector<DataSource> sources;
-    if (status == 0) status = FindDataSources(c.registry, name, sources);
-    if (status != 0) {
-        return Refused(c, "reading the registration of \"" + Shown(name) + "\"", status);
-    }
+    if (status == 0) status = FindDataSources(c.registry, name, r.sources);
+    if (status != 0) return Refused(c, "reading the registration of \"" + name + "\"", status);
     if (separate && j.r64.key && !j.r64.translator) {
         j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
     }
     // With --dsn the verdict is about that data source: the others that
     // name the driver are listed, not judged.
     std::vector<DataSource> judgedSources;
-    for (const DataSource& s : sources) {
+    for (const DataSource& s : r.sources) {
         if (definitions.empty() || SameName(s.name, definitions.front().where.name)) {
             judgedSources.push_back(s);
         }
     }
-    Findings found;
-    JudgeDriver(c, doctor, name, j, judgedSources, found);
-    const Health& health = j.health32;  // the 32-bit view's Driver DLL
-    const Health& health64 = j.health64;
+    Findings& found = r.found;
+    Findings driver32;
+    JudgeDriver(c, doctor, name, j, judgedSources, driver32);
     auto foresee = [&](RegView view, bool runs, ConnectBy by, bool visible = true) {
         return Foresee(j, name, view, separate, runs, by, visible);
     };
-    auto add = [&](const char* code, const std::string& message) { found.Add(code, message); };
-    json programJson = nullptr;
-    std::string programOut;
-    if (!args.program.empty()) {
-        Outlook o;
+    // The views whose programs read the data source (--dsn), or only the
+    // program's (--for): the driver is judged in those, and only those.
+    bool reads32 = definitions.empty();
+    bool reads64 = false;
+    bool seen = false;  // the program (--for) reads one of the definitions
+    for (const Definition& d : definitions) {
+        if (!SameName(d.driver, name)) continue;
+        for (RegView view : d.where.user ? Views(c.registry) : std::vector<RegView>{d.where.view}) {
+            if (r.forProgram && (!program.runs || program.view != view)) continue;
+            (view == RegView::Bits64 ? reads64 : reads32) = true;
+            seen = true;
+        }
+    }
+    if (r.forProgram && program.runs && !definitions.empty() && !seen) {
+        (program.view == RegView::Bits64 ? reads64 : reads32) = true;
+    }
+    if (reads32) {
+        found.Add(driver32);
+    } else {
+        // Read by 64-bit programs only: of the 32-bit view, only what the
+        // data source's own place says.
+        for (const Problem& p : driver32.problems) {
+            if (p.code == kDsnIn64BitView) found.Add(p.code, p.message);
+        }
+    }
+    const bool program64 = r.forProgram && program.runs && program.view == RegView::Bits64;
+    if (reads64 && !program64) found.Add(j.health64.found);
+    if (r.forProgram) {
+        Outlook& o = r.programOutlook;
         if (!program.runs) {
             o = foresee(kDriverView, false, ConnectBy::DriverKeyword);
-            add(kProgramCannotRun, program.description);
+            found.Add(kProgramCannotRun, program.description);
         } else {
             if (program.view == RegView::Bits64) {
                 // The 64-bit view's DLLs are the program's: their faults are its.
-                found.Add(health64.found);
+                found.Add(j.health64.found);
             }
             o = foresee(program.view, true,
                         definitions.empty() ? ConnectBy::DriverKeyword : ConnectBy::DataSource);
             if (!o.connects && definitions.empty()) {
-                add(kProgramCannotConnect, "It " + OutlookLine(o));
+                found.Add(kProgramCannotConnect, "It " + OutlookLine(o));
             }
         }
-        Line(programOut, program.description);
-        if (definitions.empty())
-            Line(programOut, "Connecting with DRIVER={" + name + "}, it " + OutlookLine(o));
-        programJson = {{"build", program.build},
-                       {"runs", program.runs},
-                       {"bits", program.runs ? json(program.bits) : json(nullptr)},
-                       {"view", program.runs ? json(ViewName(program.view)) : json(nullptr)},
-                       {"description", program.description},
-                       {"outlook", OutlookJson(o)}};
     }
-    json sourceJson = nullptr;
-    std::string sourceOut;
-    if (!definitions.empty()) {
-        json readers = json::array();
-        bool seen = false;  // the program (--for) reads one of the definitions
-        for (const Definition& d : definitions) {
-            // A user data source is read by the programs of both bitnesses.
-            std::vector<RegView> views = {d.where.view};
-            if (d.where.user) views = Views(c.registry);
-            for (RegView view : views) {
-                if (!args.program.empty() && (!program.runs || program.view != view)) continue;
-                if (!SameName(d.driver, name)) continue;
-                const Outlook o = foresee(view, true, ConnectBy::DataSource);
-                const std::string who = "A " + std::string(ViewName(view)) + " program";
-                const std::string line =
-                    who + " using " + SourceText(d.where) + " " + OutlookLine(o);
-                Line(sourceOut, line);
-                if (!o.connects) {
-                    // Without a program in question, a user data source that one
-                    // bitness cannot use is a warning; the program that --for names
-                    // fails whatever the other bitness does.
-                    const bool otherReads =
-                        args.program.empty() && d.where.user && separate && !RegisteredIn(j, view);
-                    if (otherReads) {
-                        add(kDsnDriverOneView,
-                            "The user data source \"" + d.where.name +
-                                "\" is read by 32-bit and 64-bit programs, but \"" + name +
-                                "\" is registered in the " +
-                                ViewName(view == RegView::Bits64 ? RegView::Bits32
-                                                                 : RegView::Bits64) +
-                                " view only: " + line);
-                    } else {
-                        add(kDsnCannotConnect, line);
-                    }
-                }
-                seen = true;
-                readers.push_back({{"scope", d.where.user ? "user" : "system"},
-                                   {"definedIn", ViewName(d.where.view)},
-                                   {"readBy", ViewName(view)},
-                                   {"outlook", OutlookJson(o)}});
+    if (definitions.empty()) return 0;
+    for (const Definition& d : definitions) {
+        // A user data source is read by the programs of both bitnesses.
+        std::vector<RegView> views = {d.where.view};
+        if (d.where.user) views = Views(c.registry);
+        for (RegView view : views) {
+            if (r.forProgram && (!program.runs || program.view != view)) continue;
+            if (!SameName(d.driver, name)) continue;
+            Reader reader;
+            reader.where = d.where;
+            reader.readBy = view;
+            reader.outlook = foresee(view, true, ConnectBy::DataSource);
+            r.readers.push_back(reader);
+            if (reader.outlook.connects) continue;
+            // Without a program in question, a user data source that one
+            // bitness cannot use is a warning; the program that --for names
+            // fails whatever the other bitness does.
+            const bool otherReads =
+                !r.forProgram && d.where.user && separate && !RegisteredIn(j, view);
+            if (otherReads) {
+                found.Add(
+                    kDsnDriverOneView,
+                    "The user data source \"" + d.where.name +
+                        "\" is read by 32-bit and 64-bit programs, but \"" + name +
+                        "\" is registered in the " +
+                        ViewName(view == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64) +
+                        " view only: " + ReaderLine(reader));
+            } else {
+                found.Add(kDsnCannotConnect, ReaderLine(reader));
             }
         }
-        if (!args.program.empty() && program.runs && !seen) {
-            // Defined only where the program's driver manager does not look.
-            const Outlook o = foresee(program.view, true, ConnectBy::DataSource, false);
-            const std::string line =
-                std::string("A ") + ViewName(program.view) + " program " + OutlookLine(o);
-            Line(sourceOut, line);
-            add(kDsnCannotConnect, line);
-            readers.push_back({{"scope", nullptr},
-                               {"definedIn", nullptr},
-                               {"readBy", ViewName(program.view)},
-                               {"outlook", OutlookJson(o)}});
-        }
-        json where = json::array();
-        std::string defined;
-        for (const Definition& d : definitions) {
-            where.push_back({{"scope", d.where.user ? "user" : "system"},
-                             {"view", ViewName(d.where.view)},
-                             {"driver", d.driver}});
-            Line(defined, "  " + SourceText(d.where) + " names \"" + d.driver + "\"");
-        }
-        std::string head;
-        Line(head, "Data source \"" + definitions.front().where.name + "\" is defined in:");
-        sourceOut = head + defined + sourceOut;
-        sourceJson = {
-            {"name", definitions.front().where.name}, {"definitions", where}, {"readers", readers}};
     }
+    if (r.forProgram && program.runs && !seen) {
+        // Defined only where the program's driver manager does not look.
+        Reader reader;
+        reader.sees = false;
+        reader.readBy = program.view;
+        reader.outlook = foresee(program.view, true, ConnectBy::DataSource, false);
+        r.readers.push_back(reader);
+        found.Add(kDsnCannotConnect, ReaderLine(reader));
+    }
+    return 0;
+}
 
-    const std::vector<Problem>& problems = found.problems;
-    const std::vector<Problem>& warnings = found.warnings;
+// 1 when install repairs a problem, else 4 for any problem, else 0.
+int Verdict(const Findings& found) {
     int exit = kDone;
-    for (const Problem& p : problems) {
+    for (const Problem& p : found.problems) {
         const bool repairs = FindProblemCode(p.code).installRepairs;
         if (repairs) exit = kProblem;
         if (!repairs && exit == kDone) exit = kNeedsAdministrator;
     }
+    return exit;
+}
 
+json CheckJson(const CheckResult& r) {
+    const DllFacts& facts = r.driver.health32.diagnosis.driver;
+    json naming = json::array();
+    for (const DataSource& s : r.sources) {
+        naming.push_back(
+            {{"name", s.name}, {"scope", s.user ? "user" : "system"}, {"view", ViewName(s.view)}});
+    }
+    json doc = {{"name", r.name},
+                {"healthy", r.found.problems.empty()},
+                {"problems", ProblemsJson(r.found.problems)},
+                {"warnings", ProblemsJson(r.found.warnings)},
+                {"version", OrNull(VersionText(facts))},
+                {"company", OrNull(facts.version.company)},
+                {"dataSources", naming}};
+    if (r.forProgram) {
+        const ProgramFacts& program = r.program;
+        doc["program"] = {{"build", program.build},
+                          {"runs", program.runs},
+                          {"bits", program.runs ? json(program.bits) : json(nullptr)},
+                          {"view", program.runs ? json(ViewName(program.view)) : json(nullptr)},
+                          {"description", program.description},
+                          {"outlook", OutlookJson(r.programOutlook)}};
+    }
+    if (!r.definitions.empty()) {
+        json where = json::array();
+        for (const Definition& d : r.definitions) {
+            where.push_back({{"scope", d.where.user ? "user" : "system"},
+                             {"view", ViewName(d.where.view)},
+                             {"driver", d.driver}});
+        }
+        json readers = json::array();
+        for (const Reader& reader : r.readers) {
+            readers.push_back(
+                {{"scope", reader.sees ? json(reader.where.user ? "user" : "system") : json()},
+                 {"definedIn", reader.sees ? json(ViewName(reader.where.view)) : json()},
+                 {"readBy", ViewName(reader.readBy)},
+                 {"outlook", OutlookJson(reader.outlook)}});
+        }
+        doc["dataSource"] = {{"name", r.definitions.front().where.name},
+                             {"definitions", where},
+                             {"readers", readers}};
+    }
+    return doc;
+}
+
+std::string CheckPlain(const CheckResult& r, int exit) {
+    std::string out;
+    if (!r.definitions.empty()) {
+        Line(out, "Data source \"" + r.definitions.front().where.name + "\" is defined in:");
+        for (const Definition& d : r.definitions) {
+            Line(out, "  " + SourceText(d.where) + " names \"" + d.driver + "\"");
+        }
+        for (const Reader& reader : r.readers) Line(out, ReaderLine(reader));
+    }
+    if (r.forProgram) {
+        Line(out, r.program.description);
+        if (r.definitions.empty()) {
+            Line(out,
+                 "Connecting with DRIVER={" + r.name + "}, it " + OutlookLine(r.programOutlook));
+        }
+    }
+    const Health& health = r.driver.health32;
     const DllFacts& facts = health.diagnosis.driver;
-    if (args.json) {
-        json naming = json::array();
-        for (const DataSource& s : sources) {
-            naming.push_back({{"name", s.name},
-                              {"scope", s.user ? "user" : "system"},
-                              {"view", ViewName(s.view)}});
-        }
-        json doc = {{"name", name},
-                    {"healthy", problems.empty()},
-                    {"problems", ProblemsJson(problems)},
-                    {"warnings", ProblemsJson(warnings)},
-                    {"version", OrNull(VersionText(facts))},
-                    {"company", OrNull(facts.version.company)},
-                    {"dataSources", naming}};
-        if (!programJson.is_null()) doc["program"] = programJson;
-        if (!sourceJson.is_null()) doc["dataSource"] = sourceJson;
-        PrintJson(c, doc);
+    if (health.named && !VersionLine(facts).empty()) {
+        Line(out, "Driver DLL " + health.path + VersionLine(facts));
+    }
+    const std::vector<Problem>& problems = r.found.problems;
+    if (problems.empty()) {
+        Line(out, "\"" + r.name + "\" is healthy.");
     } else {
-        std::string& out = c.output.out;
-        out += sourceOut + programOut;
-        if (health.named && !VersionLine(facts).empty()) {
-            Line(out, "Driver DLL " + health.path + VersionLine(facts));
-        }
-        if (problems.empty()) {
-            Line(out, "\"" + name + "\" is healthy.");
-        } else {
-            Line(out, "\"" + name + "\" has " + Count(problems.size(), "problem") + ":");
-            for (const Problem& p : problems) Line(out, "  " + p.code + ": " + p.message);
-            out += exit == kProblem
-                       ? "Running install repairs what differs from what install writes.\n"
-                       : "It is installed as install writes it, but needs an administrator to "
-                         "repair the rest.\n";
-        }
-        for (const Problem& p : warnings) Line(out, "Warning: " + p.message);
-        if (!sources.empty()) out += "Data sources that name it:\n";
-        for (const DataSource& s : sources) Line(out, "  " + SourceText(s));
+        Line(out, "\"" + r.name + "\" has " + Count(problems.size(), "problem") + ":");
+        for (const Problem& p : problems) Line(out, "  " + p.code + ": " + p.message);
+        Line(out, exit == kProblem
+                      ? "Running install repairs what differs from what install writes."
+                      : "It is installed as install writes it, but needs an administrator to "
+                        "repair the rest.");
+    }
+    for (const Problem& p : r.found.warnings) Line(out, "Warning: " + p.message);
+    if (!r.sources.empty()) Line(out, "Data sources that name it:");
+    for (const DataSource& s : r.sources) Line(out, "  " + SourceText(s));
+    return out;
+}
+
+}  // namespace
+
+int Check(const Arguments& args, Context& c) {
+    CheckResult result;
+    if (int code = Detect(args, c, result)) return code;
+    const int exit = Verdict(result.found);
+    if (args.json) {
+        PrintJson(c, CheckJson(result));
+    } else {
+        c.output.out += CheckPlain(result, exit);
     }
     return exit;
 }

@@ -159,7 +159,7 @@ void RawFile(const std::uint8_t* data, std::size_t size) {
                     tolvane::kDelayDependencyUnreadable};
                 FUZZ_CHECK(codes.count(f.code) == 1);
                 FUZZ_CHECK(!f.chain.empty() && f.chain.front() == std::string(root).substr(11));
-                FUZZ_CHECK(!FindProblemCode(f.code).installRepairs);
+                FUZZ_CHECK(!tolvane::FindProblemCode(f.code).installRepairs);
             }
         }
     }

@@ -298,6 +298,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dsn-cannot-connect"},
                    {},
                    ""},
+        DoctorCase{"--dsn of the 64-bit view is judged there, not in the 32-bit view",
+                   {"check", "--dsn", "Sales"},
+                   [](sim::SimPlatform& p) {
+                       Installed(p.registry, kTopSpeed, "C:\\Drivers\\gone.dll");
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                       p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales",
+                                      Sz(kTopSpeed));
+                   },
+                   0,
+                   {},
+                   {},
+                   ""},
+        DoctorCase{"--dsn a user data source: the 64-bit DLL's faults are its 64-bit readers'",
+                   {"check", "--dsn", "Mine"},
+                   [](sim::SimPlatform& p) {
+                       Installed32(p);
+                       PeRecipe recipe;
+                       recipe.machine = 0x8664;
+                       recipe.pe32Plus = true;
+                       recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+                       recipe.imports = {{"c4otHLP64.dll", {"HelperNew"}}};
+                       p.files.AddFile(kDll64, WritePe(recipe));
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                       p.registry.Set(RegView::Bits32, RegRoot::CurrentUser, kSources, "Mine",
+                                      Sz(kTopSpeed));
+                   },
+                   4,
+                   {"dependency-missing", "dsn-cannot-connect"},
+                   {},
+                   "c4otSDX64.dll -> c4otHLP64.dll"},
         DoctorCase{"--dsn a user data source whose driver is in one view: a warning",
                    {"check", "--dsn", "Mine"},
                    [](sim::SimPlatform& p) {

@@ -44,42 +44,40 @@ TEST_F(ListTest, PlainLinesForBothViews) {
     EXPECT_EQ(Run({"list"}), 0);
     EXPECT_EQ(err, "");
     EXPECT_FALSE(isJson);
-    EXPECT_EQ(
-        out,
-        "32-bit view: 5 drivers\n"
-        "  Bad\\Name: listed yes, key no\n"
-        "    Driver (none) (missing)\n"
-        "    Setup  (none)\n"
-        "    key-missing: Its key HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Bad\\Name does not exist.\n"
-        "  Listed Only: listed yes, key no\n"
-        "    Driver (none) (missing)\n"
-        "    Setup  (none)\n"
-        "    key-missing: Its key HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Listed Only does not "
-        "exist.\n"
-        "  Pilote Caf\xC3\xA9: listed yes, key yes\n"
-        "    Driver C:\\Drivers\\c4otSDX64.dll (x64)\n"
-        "    Setup  C:\\Drivers\\c4otSDX64.dll\n"
-        "    dll-not-x86: C:\\Drivers\\c4otSDX64.dll is built for x64, not x86: the 32-bit "
-        "driver manager cannot load it.\n"
-        "  TopSpeed ODBC Driver: listed yes, key yes\n"
-        "    Driver C:\\Drivers\\c4otSDX.dll (x86)\n"
-        "    Setup  C:\\Drivers\\c4otSDX.dll\n"
-        "  Unlisted: listed no, key yes\n"
-        "    Driver C:\\Gone\\x.dll (missing)\n"
-        "    Setup  (none)\n"
-        "    not-listed: \"ODBC Drivers\" does not list it.\n"
-        "    value-mismatch: Setup is missing; install writes REG_SZ \"C:\\Gone\\x.dll\".\n"
-        "    value-mismatch: APILevel is missing; install writes REG_SZ \"1\".\n"
-        "    value-mismatch: ConnectFunctions is missing; install writes REG_SZ \"YYN\".\n"
-        "    value-mismatch: FileExtns is missing; install writes REG_SZ \"*.tps\".\n"
-        "    value-mismatch: UsageCount is missing; the installations that use a driver are "
-        "counted in a REG_DWORD of 1 or more.\n"
-        "    dll-missing: The DLL C:\\Gone\\x.dll does not exist.\n"
-        "64-bit view: 1 driver\n"
-        "  SQL Server: listed yes, key yes\n"
-        "    Driver C:\\Drivers\\readme.txt (other)\n"
-        "    Setup  C:\\Drivers\\readme.txt\n"
-        "    dll-not-x64: C:\\Drivers\\readme.txt is not a Windows DLL.\n");
+    EXPECT_EQ(out,
+              "32-bit view: 5 drivers\n"
+              "  Bad\\Name: listed yes, key no\n"
+              "    Driver (none) (missing)\n"
+              "    Setup  (none)\n"
+              "  Listed Only: listed yes, key no\n"
+              "    Driver (none) (missing)\n"
+              "    Setup  (none)\n"
+              "    key-missing: Its key HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Listed Only does not "
+              "exist.\n"
+              "  Pilote Caf\xC3\xA9: listed yes, key yes\n"
+              "    Driver C:\\Drivers\\c4otSDX64.dll (x64)\n"
+              "    Setup  C:\\Drivers\\c4otSDX64.dll\n"
+              "    dll-not-x86: C:\\Drivers\\c4otSDX64.dll is built for x64, not x86: the 32-bit "
+              "driver manager cannot load it.\n"
+              "  TopSpeed ODBC Driver: listed yes, key yes\n"
+              "    Driver C:\\Drivers\\c4otSDX.dll (x86)\n"
+              "    Setup  C:\\Drivers\\c4otSDX.dll\n"
+              "  Unlisted: listed no, key yes\n"
+              "    Driver C:\\Gone\\x.dll (missing)\n"
+              "    Setup  (none)\n"
+              "    not-listed: \"ODBC Drivers\" does not list it.\n"
+              "    value-mismatch: Setup is missing; install writes REG_SZ \"C:\\Gone\\x.dll\".\n"
+              "    value-mismatch: APILevel is missing; install writes REG_SZ \"1\".\n"
+              "    value-mismatch: ConnectFunctions is missing; install writes REG_SZ \"YYN\".\n"
+              "    value-mismatch: FileExtns is missing; install writes REG_SZ \"*.tps\".\n"
+              "    value-mismatch: UsageCount is missing; the installations that use a driver are "
+              "counted in a REG_DWORD of 1 or more.\n"
+              "    dll-missing: The DLL C:\\Gone\\x.dll does not exist.\n"
+              "64-bit view: 1 driver\n"
+              "  SQL Server: listed yes, key yes\n"
+              "    Driver C:\\Drivers\\readme.txt (other)\n"
+              "    Setup  C:\\Drivers\\readme.txt\n"
+              "    dll-not-x64: C:\\Drivers\\readme.txt is not a Windows DLL.\n");
 }
 
 json Row(const char* name, const char* view, const char* driver, const char* setup, bool exists,
@@ -120,8 +118,7 @@ TEST_F(ListTest, JsonInUtf8) {
     EXPECT_TRUE(isJson);
     json expected = {
         {"drivers",
-         {Row("Bad\\Name", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false,
-              {"key-missing"}),
+         {Row("Bad\\Name", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false),
           Row("Listed Only", "32-bit", "", "", false, "missing", nullptr, nullptr, true, false,
               {"key-missing"}),
           Row(kCafe, "32-bit", kDll64, kDll64, true, "x64", "dll-not-x86", 1, true, true),
@@ -689,6 +686,29 @@ TEST_F(CheckTable, ARefusalIsExitThree) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(err,
               "error: reading the registration of \"TopSpeed ODBC Driver\": Access is "
+              "denied.\n");
+}
+
+// A value in a message: escaped in the plain line, as stored in JSON.
+TEST_F(CheckTable, AValueInAMessageIsEscapedOnlyInPlainOutput) {
+    Registered(*this);
+    SetValue(*this, "Setup", Sz("C:\\a\tb.dll"));
+    ASSERT_EQ(Run({"check"}), 1);
+    EXPECT_NE(out.find("  value-mismatch: Setup is REG_SZ \"C:\\a\\tb.dll\"; install writes "),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"check", "--json"}), 1);
+    EXPECT_EQ(
+        Parse(out)["problems"][0]["message"],
+        "Setup is REG_SZ \"C:\\a\tb.dll\"; install writes REG_SZ \"" + std::string(kDll) + "\".");
+}
+
+TEST_F(CheckTable, ARefusalEscapesTheNameItGives) {
+    const std::string name = "Evil\x1B[2J\nForged";
+    registry.FailKey(sim::SimRegOp::ListValues, std::string(kOdbcInst) + "\\" + name);
+    EXPECT_EQ(Run({"check", "--name", name}), 3);
+    EXPECT_EQ(err,
+              "error: reading the registration of \"Evil\\x1B[2J\\nForged\": Access is "
               "denied.\n");
 }
 

@@ -69,7 +69,7 @@ def main():
             failures += 1
             print(f"no {command} document was kept: the tests print none, or none were kept")
         else:
-            print(f"{command}: {count} documents valid against {SCHEMAS[command]}")
+            print(f"{command}: {count} documents checked against {SCHEMAS[command]}")
     return 1 if failures else 0
 
 
