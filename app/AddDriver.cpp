@@ -1,7 +1,7 @@
 #include "app/AddDriver.h"
 
 #include "app/LaunchOdbcAdmin.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "odbc/Registration.h"
 #include "odbc/RegistryPlan.h"
 #include "odbc/StatusText.h"

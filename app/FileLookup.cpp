@@ -1,6 +1,6 @@
 #include "app/FileLookup.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"

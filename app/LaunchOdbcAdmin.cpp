@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
 #include "shell/KWShellClass.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/Text.h"
 #include "console/Json.h"
-#include "framework/Text.h"
 #include "odbc/DataSourceValues.h"
 #include "odbc/DriverValues.h"
 #include "odbc/OdbcIniFile.h"

@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include "base/Text.h"
 #include "console/Commands.h"
 #include "console/Json.h"
-#include "framework/Text.h"
 #include "odbc/DriverValues.h"
 #include "odbc/RegistryPlan.h"
 #include "odbc/StatusText.h"

@@ -1,10 +1,10 @@
 // list and check: the two commands that only read.
 #include <map>
 
+#include "base/Text.h"
 #include "console/Commands.h"
 #include "console/DataSources.h"
 #include "console/Json.h"
-#include "framework/Text.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
 #include "odbc/ProblemCodes.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace tolvane {
 

@@ -1,5 +1,5 @@
+#include "base/Text.h"
 #include "foundation/KWBaseClass.h"
-#include "framework/Text.h"
 
 namespace tolvane {
 

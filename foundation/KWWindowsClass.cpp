@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/System.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "console/Commands.h"
 #include "console/TolvaneCmd.h"
-#include "framework/Text.h"
 #include "fuzz/FuzzCheck.h"
 #include "odbc/DriverValues.h"
 #include "platform/sim/SimPlatform.h"

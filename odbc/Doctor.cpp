@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "base/Hex.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 

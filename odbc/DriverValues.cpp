@@ -1,7 +1,7 @@
 #include "odbc/DriverValues.h"
 
 #include "base/Names.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace tolvane {
 

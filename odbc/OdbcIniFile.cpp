@@ -1,6 +1,6 @@
 #include "odbc/OdbcIniFile.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "odbc/DataSourceValues.h"
 
 namespace tolvane {

@@ -1,6 +1,6 @@
 #include "odbc/Registration.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "odbc/DriverValues.h"
 
 namespace tolvane {

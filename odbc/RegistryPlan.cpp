@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/System.h"
 
 namespace tolvane {

@@ -1,6 +1,6 @@
 #include "odbc/StatusText.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Services.h"
 #include "platform/System.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Services.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"

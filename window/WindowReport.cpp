@@ -1,6 +1,6 @@
 #include "window/WindowReport.h"
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Services.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"

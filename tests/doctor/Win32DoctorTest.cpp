@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "odbc/Doctor.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Registry.h"

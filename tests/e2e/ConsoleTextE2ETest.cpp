@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
 

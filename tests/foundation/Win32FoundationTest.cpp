@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "foundation/KWWindowsClass.h"
-#include "framework/Text.h"
 #include "tests/WinTestSupport.h"
 #include "tests/foundation/DebugListener.h"
 #include "tests/foundation/Win32Services.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "odbc/Doctor.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimRegistry.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Win32Shell.h"
 #include "shell/KWShellClass.h"
 #include "tests/WinTestSupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Services.h"
 #include "shell/KWShellClass.h"
 #include "tests/WinTestSupport.h"
