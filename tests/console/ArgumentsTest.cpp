@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Good({"lst", "--version"}, Command::Version),
         Good({"--version", "--help"}, Command::Help)));
 
-// The command lines the README shows, every option given, each value a
+// The command lines the docs show, every option given, each value a
 // command word or an option's word where the command allows it.
 const std::vector<std::vector<std::string>> kReadmeLines = {
     {"install", "--dll", "check", "--name", "dsn", "--dry-run", "--json"},

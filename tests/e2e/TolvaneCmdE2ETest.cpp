@@ -560,7 +560,7 @@ TEST_F(TolvaneCmdE2E, EveryLineEndsInCrLfAndWhatChangedIsSaid) {
     Lines(Run("install").err);
 }
 
-// The README's startup script and detection rule, run three times on a
+// The startup script and detection rule of docs/rollout.md, run three times on a
 // machine with a data source in the 64-bit view: one install, then
 // "installed, needs an administrator" (exit 4), never a reinstall.
 TEST_F(TolvaneCmdE2E, TheReadmesScriptsInstallOnceThenSayItNeedsAnAdministrator) {
@@ -572,7 +572,7 @@ TEST_F(TolvaneCmdE2E, TheReadmesScriptsInstallOnceThenSayItNeedsAnAdministrator)
                             (share + "\\TolvaneCmd.exe").c_str(), FALSE));
     ASSERT_TRUE(::CopyFileA(dll.c_str(), (share + "\\c4otSDX.dll").c_str(), FALSE));
     const std::string log = folder.Path() + "\\TolvaneCmd.log";
-    // The README's topspeed.cmd, with the share and the folders of this test.
+    // docs/rollout.md's topspeed.cmd, with the share and the folders of this test.
     folder.Write(
         "topspeed.cmd",
         "@echo off\r\n"

@@ -1,4 +1,4 @@
-// The README's table of problem codes and the zip's README.txt say of each
+// The table of problem codes in docs/problem-codes.md and the zip's README.txt say of each
 // code what the program's table says: a code cannot be added, or its
 // verdict changed, in one place only.
 #include <gtest/gtest.h>
@@ -91,11 +91,12 @@ std::map<std::string, Row> ReadmeTxtTable(const std::string& text) {
 
 TEST(ProblemCodeDocs, TheReadmeTableIsTheProgramsTable) {
     const std::map<std::string, Row> program = ProgramTable();
-    const std::map<std::string, Row> readme = ReadmeTable(Read(TOLVANE_SOURCE_DIR "/README.md"));
+    const std::map<std::string, Row> readme =
+        ReadmeTable(Read(TOLVANE_SOURCE_DIR "/docs/problem-codes.md"));
     for (const auto& [code, row] : program) {
         auto found = readme.find(code);
         if (found == readme.end()) {
-            ADD_FAILURE() << "the README's table lacks " << code;
+            ADD_FAILURE() << "docs/problem-codes.md lacks " << code;
             continue;
         }
         EXPECT_EQ(found->second.verdict, row.verdict) << code;
@@ -103,7 +104,7 @@ TEST(ProblemCodeDocs, TheReadmeTableIsTheProgramsTable) {
     }
     for (const auto& [code, row] : readme) {
         EXPECT_EQ(program.count(code), 1u)
-            << "the README's table has " << code << ", the program's has not";
+            << "docs/problem-codes.md has " << code << ", the program's has not";
     }
 }
 
