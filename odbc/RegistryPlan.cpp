@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/Fault.h"
 #include "base/Text.h"
 #include "platform/System.h"
 
@@ -558,6 +559,18 @@ PlanOutcome ApplyPlan(Registry& r, const RegistryPlan& plan) {
         Undo(r, rec, 0, {}, plan.recordView, out);
         return out;
     }
+    // A fault inside the program from here on ends it through its record:
+    // the plan is taken back as the next run would take it back.
+    struct Stopped {
+        Registry* registry;
+        RegView view;
+    } stopped{&r, plan.recordView};
+    const fault::ScopedCleanup takeBack(
+        [](void* context) {
+            const auto* s = static_cast<const Stopped*>(context);
+            TakeBackStoppedPlan(*s->registry, s->view);
+        },
+        &stopped);
     std::vector<std::uint32_t> counted(rec.changes.size(), 0);
     for (std::size_t i = 0; i < rec.changes.size(); ++i) {
         const PlanChange& ch = rec.changes[i];

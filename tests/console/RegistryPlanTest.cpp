@@ -4,13 +4,16 @@
 // is there; and the window and TolvaneCmd hold one share between them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/AddDriver.h"
+#include "base/Fault.h"
 #include "odbc/DataSourceValues.h"
 #include "odbc/RegistryPlan.h"
 #include "tests/console/ConsoleFixture.h"
@@ -27,6 +30,9 @@ class StoppedRegistry : public Registry {
   public:
     StoppedRegistry(sim::SimRegistry& inner, int stopAt) : inner_(inner), left_(stopAt - 1) {}
     int writes = 0;
+    // The stop as a fault inside the program rather than a power cut: the
+    // program's own fault exit runs, and every write after it is made.
+    bool fault = false;
     bool HasSeparateViews() override { return inner_.HasSeparateViews(); }
     std::int32_t SetValue(RegView view, RegRoot root, const std::string& keyPath,
                           const std::string& name, const RegistryValue& value) override {
@@ -56,6 +62,10 @@ class StoppedRegistry : public Registry {
     static constexpr std::int32_t kStopped = 1115;  // ERROR_SHUTDOWN_IN_PROGRESS
     bool Write() {
         ++writes;
+        if (left_ <= 0 && fault) {
+            left_ = std::numeric_limits<int>::max();
+            fault::Fail("a fault at a registry write");
+        }
         return left_-- > 0;
     }
     sim::SimRegistry& inner_;
@@ -68,6 +78,33 @@ void DataSource(sim::SimRegistry& r, RegView view, const std::string& name,
     r.Set(view, kLM, DataSourceKeyPath(name), "Driver", StringValue(dll));
     r.Set(view, kLM, DataSourceKeyPath(name), "Description", StringValue("Sales data"));
     r.Set(view, kLM, DataSourceKeyPath(name), "Timeout", DwordValue(30));
+}
+
+// A fault inside the program midway through a plan ends it with exit 5 and
+// the registry as it was: the plan is taken back before the program ends.
+TEST(RegistryPlanDeathTest, AFaultMidwayTakesThePlanBack) {
+    EXPECT_EXIT(
+        {
+            static sim::SimRegistry inner;
+            inner.AddKey(RegView::Bits32, kLM, kDrivers);
+            static const std::string before = inner.Dump();
+            // Added first, so it runs after the plan's own take-back.
+            fault::AddCleanup(
+                [](void*) {
+                    std::fputs(inner.Dump() == before ? "as before " : "changed ", stderr);
+                },
+                nullptr);
+            StoppedRegistry r(inner, 4);
+            r.fault = true;
+            RegistryPlan plan;
+            for (const char* name : {"Driver", "Setup", "APILevel"}) {
+                plan.Set(RegView::Bits32, kLM, kKey, name, std::nullopt, StringValue("x"));
+            }
+            plan.Set(RegView::Bits32, kLM, kDrivers, kTopSpeed, std::nullopt,
+                     StringValue("Installed"));
+            ApplyPlan(r, plan);
+        },
+        ::testing::ExitedWithCode(5), "^as before .*internal error: a fault at a registry write");
 }
 
 struct StopCase {
