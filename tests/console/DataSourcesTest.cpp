@@ -12,6 +12,7 @@
 #include "base/CommandLine.h"
 #include "console/Arguments.h"
 #include "console/DataSources.h"
+#include "tests/CmdPasses.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace tolvane::testing {
@@ -873,19 +874,6 @@ TEST(CheckWords, NameTheCommandThatMends) {
     EXPECT_EQ(console::Shown("a\r\n\t\x1B\x7F"
                              "b"),
               "a\\r\\n\\t\\x1B\\x7Fb");
-}
-
-// The line cmd hands the program: every quote switches its quoted text on or
-// off, and outside it a ^ is dropped and the character after it kept.
-std::string CmdPasses(const std::string& line) {
-    std::string passed;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        if (!quoted && line[i] == '^' && i + 1 < line.size()) ++i;
-        passed += line[i];
-    }
-    return passed;
 }
 
 // A suggested name, pasted into cmd: cmd's operators stay inside its quotes or
