@@ -7,6 +7,7 @@
 // takes back exactly its own changes.
 #include "console/DataSources.h"
 
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -929,16 +930,35 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
 }
 
 std::string QuotedArgument(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    if (!argument.empty() && argument.find_first_of(" \t\"%^&|<>()") == std::string::npos) {
+        return argument;
+    }
+    // Quoted for the C run-time's splitting, and for cmd, which reads every
+    // quote as a switch into or out of its quoted text and knows no
+    // backslashes: its operators are escaped with ^ where cmd reads them
+    // outside its quotes, and each % stands outside the quotes followed by a
+    // quote, so that no variable name can follow it.
     std::string quoted = "\"";
+    bool cmdQuoted = true;
     std::size_t backslashes = 0;
     for (char ch : argument) {
         if (ch == '\\') {
             ++backslashes;
             continue;
         }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        quoted.append(ch == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        if (ch == '"') {
+            // Backslashes before a quote are doubled, and the quote escaped.
+            quoted.append(backslashes * 2 + 1, '\\');
+            cmdQuoted = !cmdQuoted;
+        } else if (ch == '%') {
+            quoted.append(backslashes * 2, '\\');
+            quoted += "\"%\"";
+            backslashes = 0;
+            continue;
+        } else {
+            quoted.append(backslashes, '\\');
+            if (!cmdQuoted && std::strchr("^&|<>()", ch) != nullptr) quoted += '^';
+        }
         backslashes = 0;
         quoted += ch;
     }

@@ -25,8 +25,10 @@ std::string DsnIn64BitViewMessage(const std::string& dataSource);
 std::string RemoveFrom64BitViewCommand(const std::string& driver);
 std::string Only64BitViewMessage(const std::string& driver);
 
-// An argument as the command line would carry it: in double quotes when it
-// holds a space, a tab or a quote, with backslashes before a quote doubled.
+// An argument as a line pasted into cmd would carry it: in double quotes
+// when it holds a space, a tab, a quote or a character cmd reads, with
+// backslashes before a quote doubled; cmd and the C run-time's splitting
+// both give back exactly `argument`.
 std::string QuotedArgument(const std::string& argument);
 
 }  // namespace tolvane::console

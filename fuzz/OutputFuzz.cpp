@@ -4,18 +4,22 @@
 // takes from it, a name the DLL exports, its company, and a data source's
 // name. Plain output holds printable text and CR LF only: no other C0
 // control, no DEL, no C1 control; each JSON document parses and gives back
-// the driver's and the data source's names exactly.
+// the driver's and the data source's names exactly; every command it
+// suggests, as cmd passes it on, splits back to the name it was made for.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "base/Text.h"
 #include "console/Commands.h"
+#include "console/DataSources.h"
 #include "console/TolvaneCmd.h"
 #include "fuzz/FuzzCheck.h"
 #include "odbc/DriverValues.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/CmdPasses.h"
 #include "tests/PeWriter.h"
 
 namespace {
@@ -64,6 +68,37 @@ void PlainOnly(const std::string& text) {
             const auto next = static_cast<unsigned char>(text[i + 1]);
             FUZZ_CHECK(next < 0x80 || next > 0x9F);
         }
+    }
+}
+
+// The suggested commands that begin with `command` in the document's texts,
+// each taken to the end of its text.
+void FindCommands(const json& node, const std::string& command, std::vector<std::string>& found) {
+    if (node.is_string()) {
+        const std::string text = node.get<std::string>();
+        // Skipped where a name holds the command's words too: which is the
+        // command is unclear.
+        const std::size_t at = text.find(command);
+        if (at != std::string::npos && text.find(command, at + 1) == std::string::npos) {
+            found.push_back(text.substr(at));
+        }
+    } else if (node.is_structured()) {
+        for (const json& child : node) FindCommands(child, command, found);
+    }
+}
+
+// A name quoted for cmd, and each suggestion of `command` in the document,
+// give back exactly `name` after --name.
+void NamedExactly(const json& document, const std::string& command, const std::string& name) {
+    const std::vector<std::string> quoted = tolvane::commandline::Split(
+        tolvane::testing::CmdPasses("TolvaneCmd --name " + console::QuotedArgument(name)));
+    FUZZ_CHECK(quoted == (std::vector<std::string>{"--name", name}));
+    std::vector<std::string> found;
+    FindCommands(document, command, found);
+    for (const std::string& line : found) {
+        const std::vector<std::string> args =
+            tolvane::commandline::Split(tolvane::testing::CmdPasses(line));
+        FUZZ_CHECK(!args.empty() && args.back() == name);
     }
 }
 
@@ -134,6 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.Run({"check", "--name", name, "--json"}) != 2 && plainName && m.output.json) {
         FUZZ_CHECK(m.document["name"] == name);
     }
+    NamedExactly(nullptr, "TolvaneCmd remove --view 64 --name ", name);
+    if (m.output.json && Exact(source))
+        NamedExactly(m.document, "TolvaneCmd dsn move --name ", source + "64");
     m.Run({"check", "--dsn", source});
     if (m.Run({"check", "--dsn", source, "--json"}) != 2 && m.output.json && !source.empty() &&
         Exact(source)) {

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <vector>
 
+#include "base/LongPath.h"
 #include "base/Text.h"
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Win32System.h"
@@ -13,9 +13,6 @@
 namespace tolvane::win32 {
 
 namespace {
-
-// The longest path the calls take in its plain form, without the zero.
-constexpr std::size_t kPlainPathLimit = MAX_PATH - 1;
 
 // WOW64's redirection of the system folder turned off for the lifetime of
 // the object, when `off` and the process runs under WOW64. The functions are
@@ -53,17 +50,6 @@ class RedirectionOff {
     PVOID old_ = nullptr;
 };
 
-bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
-    return s.compare(0, std::wcslen(prefix), prefix) == 0;
-}
-
-// A drive's root ("C:\") or a UNC share ("\\server\share").
-bool IsAbsolute(const std::wstring& path) {
-    const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (path.size() >= 3 && path[1] == L':' && slash(path[2])) return true;
-    return path.size() >= 2 && slash(path[0]) && slash(path[1]);
-}
-
 // The absolute form of a path, as GetFullPathNameW gives it; empty when it fails.
 std::wstring FullPathWide(const std::wstring& path) {
     const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -74,18 +60,18 @@ std::wstring FullPathWide(const std::wstring& path) {
     return got == 0 || got >= buffer.size() ? std::wstring() : std::wstring(buffer.data(), got);
 }
 
+// The same, in the UTF-16 of the portable rule.
+std::u16string FullPath16(const std::u16string& path) {
+    const std::wstring full = FullPathWide(std::wstring(path.begin(), path.end()));
+    return std::u16string(full.begin(), full.end());
+}
+
 }  // namespace
 
 std::wstring LongPathForm(const std::wstring& path) {
-    // The \\?\ form takes no "." or ".." and no forward slashes, so the
-    // full path goes in it.
-    if (path.size() <= kPlainPathLimit || !IsAbsolute(path) || StartsWith(path, L"\\\\?\\") ||
-        StartsWith(path, L"\\\\.\\")) {
-        return path;
-    }
-    const std::wstring full = FullPathWide(path);
-    if (full.empty()) return path;
-    return full[0] == L'\\' ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+    const std::u16string form =
+        tolvane::LongPathForm(std::u16string(path.begin(), path.end()), FullPath16);
+    return std::wstring(form.begin(), form.end());
 }
 
 bool Win32FileSystem::Wide(const std::string& text, std::wstring& wide) const {

@@ -15,7 +15,7 @@ enum class TextEncoding { Ansi, Utf8 };
 
 // A path as the calls that find and open files take it: an absolute path
 // longer than 259 characters in its full \\?\ (or \\?\UNC\) form, past the
-// plain form's limit; any other path unchanged.
+// plain form's limit; any other path unchanged (the rule of base/LongPath.h).
 std::wstring LongPathForm(const std::wstring& path);
 
 class Win32FileSystem : public FileSystem {

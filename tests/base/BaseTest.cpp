@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Hex.h"
+#include "base/LongPath.h"
 #include "base/Machine.h"
 #include "base/Names.h"
 #include "base/Text.h"
@@ -80,6 +81,48 @@ TEST(FileText, ByteOrderMarksTellTheEncoding) {
     for (const std::string& bytes : malformed) {
         std::string utf8;
         EXPECT_FALSE(text::FileTextToUtf8(bytes, utf8));
+    }
+}
+
+// What the system makes of a path: slashes turned, "." and ".." resolved
+// (enough for the paths below); nothing for a path marked "?fail".
+std::u16string FullPathOf(const std::u16string& path) {
+    if (path.find(u"?fail") != std::u16string::npos) return std::u16string();
+    std::u16string full = path;
+    for (char16_t& c : full) {
+        if (c == u'/') c = u'\\';
+    }
+    for (std::size_t dot; (dot = full.find(u"\\.\\")) != std::u16string::npos;) {
+        full.erase(dot, 2);
+    }
+    return full;
+}
+
+TEST(LongPath, OnlyAnAbsolutePathPastTheLimitTakesTheLongForm) {
+    // "C:\" and "\x.dll" take 9 characters of each path.
+    const std::u16string at259 = u"C:\\" + std::u16string(250, u'a') + u"\\x.dll";
+    const std::u16string at260 = u"C:\\" + std::u16string(251, u'a') + u"\\x.dll";
+    const std::u16string name(300, u'b');
+    struct Case {
+        std::u16string path;
+        std::u16string form;
+    };
+    const Case cases[] = {
+        {u"C:\\d\\x.dll", u"C:\\d\\x.dll"},
+        {at259, at259},
+        {at260, u"\\\\?\\" + at260},
+        {u"C:/" + name + u"/./x.dll", u"\\\\?\\C:\\" + name + u"\\x.dll"},
+        {u"\\\\server\\share\\" + name, u"\\\\?\\UNC\\server\\share\\" + name},
+        {u"\\\\?\\C:\\" + name, u"\\\\?\\C:\\" + name},
+        {u"\\\\.\\C:\\" + name, u"\\\\.\\C:\\" + name},
+        {name + u"\\x.dll", name + u"\\x.dll"},  // relative
+        {u"\\" + name, u"\\" + name},            // the current drive's root
+        {u"C:" + name, u"C:" + name},            // relative to C:'s folder
+        {u"C:\\?fail\\" + name, u"C:\\?fail\\" + name},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LongPathForm(c.path, FullPathOf), c.form)
+            << text::Utf16ToUtf8(c.path.substr(0, 20)) << " " << c.path.size();
     }
 }
 

@@ -9,8 +9,10 @@
 #include <ostream>
 #include <utility>
 
+#include "base/CommandLine.h"
 #include "console/Arguments.h"
 #include "console/DataSources.h"
+#include "tests/CmdPasses.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace tolvane::testing {
@@ -872,6 +874,36 @@ TEST(CheckWords, NameTheCommandThatMends) {
     EXPECT_EQ(console::Shown("a\r\n\t\x1B\x7F"
                              "b"),
               "a\\r\\n\\t\\x1B\\x7Fb");
+}
+
+// A suggested name, pasted into cmd: cmd's operators stay inside its quotes or
+// escaped, no % can start a variable's name, and the C run-time's splitting
+// gives back the name exactly.
+TEST(CheckWords, AQuotedNameSplitsBackToItselfAndHidesFromCmd) {
+    struct Case {
+        std::string name;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"Sales", "Sales"},
+        {"-x", "-x"},
+        {"", "\"\""},
+        {"a \"b\" c\\", "\"a \\\"b\\\" c\\\\\""},
+        {"a\tb", "\"a\tb\""},
+        {"R&D", "\"R&D\""},
+        {"a|b<c>d^e(f)", "\"a|b<c>d^e(f)\""},
+        {"x\"&|<>^()\"y", "\"x\\\"^&^|^<^>^^^(^)\\\"y\""},
+        {"%PATH%", "\"\"%\"PATH\"%\"\""},
+        {"a\\%b", "\"a\\\\\"%\"b\""},
+        {"%%", "\"\"%\"\"%\"\""},
+    };
+    for (const Case& c : cases) {
+        const std::string quoted = console::QuotedArgument(c.name);
+        EXPECT_EQ(quoted, c.quoted) << c.name;
+        EXPECT_EQ(commandline::Split(CmdPasses("TolvaneCmd --name " + quoted)),
+                  (std::vector<std::string>{"--name", c.name}))
+            << quoted;
+    }
 }
 
 }  // namespace
