@@ -677,14 +677,15 @@ TEST_P(InstallVerdict, SaysWhatCheckWouldSay) {
     // The same in the JSON document, shaped as check's.
     EXPECT_EQ(Run({"install", "--dll", kDll, "--json"}), c.exit);
     const nlohmann::json doc = nlohmann::json::parse(out);
+    ASSERT_TRUE(doc.contains("problems") && doc.contains("warnings")) << out;
     std::vector<std::string> codes;
     std::vector<std::string> warned;
-    for (const auto& p : doc["problems"]) codes.push_back(p["code"]);
-    for (const auto& w : doc["warnings"]) warned.push_back(w["code"]);
+    for (const auto& p : doc.at("problems")) codes.push_back(p["code"]);
+    for (const auto& w : doc.at("warnings")) warned.push_back(w["code"]);
     EXPECT_EQ(codes, c.problems);
     EXPECT_EQ(warned, c.warnings);
     ASSERT_EQ(Run({"check", "--json"}), c.exit);
-    EXPECT_EQ(doc["problems"], nlohmann::json::parse(out)["problems"]);
+    EXPECT_EQ(doc.at("problems"), nlohmann::json::parse(out).at("problems"));
 }
 
 const char kNeedsAdministrator[] = "Installed, but it needs an administrator to repair the rest.";
