@@ -760,7 +760,9 @@ TEST_P(CheckDoctorE2E, InstalledThenCheckedGetsItsProblemAndChain) {
         const std::string line = "  " + p.at("code").get<std::string>() + ": ";
         EXPECT_NE(plain.out.find(line), std::string::npos) << plain.out;
         // install said it already.
-        if (c.setup.empty()) EXPECT_NE(install.out.find(line), std::string::npos) << install.out;
+        if (c.setup.empty()) {
+            EXPECT_NE(install.out.find(line), std::string::npos) << install.out;
+        }
     }
     EXPECT_EQ(Run("remove --name \"Tolvane E2E Doctor\"").code, 0u);
 }
