@@ -123,19 +123,20 @@ const CommandForm kCommands[] = {
     {"dsn add",
      Command::DataSources,
      DsnCommand::Add,
-     {"--name", "--driver", "--set", "--user", "--dry-run", "--json"},
+     {"--name", "--driver", "--set", "--user", "--force", "--dry-run", "--json"},
      {"--set"},
      "--name DSN",
      false,
      "Usage: TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
-     "                         [--dry-run] [--json]\n"
+     "                         [--force] [--dry-run] [--json]\n"
      "\n"
-     "Adds a data source for a registered driver.\n"
+     "Adds a data source for a registered driver that check calls healthy.\n"
      "\n"
      "  --name DSN       the data source's name\n"
      "  --driver NAME    the driver's name\n"
      "  --set KEY=VALUE  one of the data source's values; repeatable\n"
      "  --user           a data source of the current user rather than a system one\n"
+     "  --force          add it even when check finds a problem with the driver\n"
      "  --dry-run        run every check and show the changes without writing them\n"
      "  --json           print the result as a JSON document\n"},
     {"dsn remove",
@@ -298,7 +299,7 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
 const char kDataSourceUsage[] =
     "  TolvaneCmd dsn list [--json]\n"
     "  TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
-    "                     [--dry-run] [--json]\n"
+    "                     [--force] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn remove --name DSN [--user] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
     "  TolvaneCmd dsn export [--name DSN]... [--user]\n"

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "console/Findings.h"
 #include "console/Json.h"
 #include "odbc/DataSourceValues.h"
 #include "odbc/DriverValues.h"
@@ -313,8 +314,9 @@ struct DriverFound {
     std::string path;
 };
 
-// Exit 2 unless `driver` is registered and healthy in the 32-bit view.
-int HealthyDriver(Context& c, const std::string& driver, DriverFound& found) {
+// Exit 2 unless `driver` is registered in the 32-bit view with a Driver
+// DLL there, and, unless `force`, one of the 32-bit view's machine.
+int HealthyDriver(Context& c, const std::string& driver, DriverFound& found, bool force = false) {
     if (text::IsBlank(driver) || !IsSafeDriverName(driver)) {
         return Bad(c, Quoted(driver) + " cannot be a driver name");
     }
@@ -353,12 +355,26 @@ int HealthyDriver(Context& c, const std::string& driver, DriverFound& found) {
                      : ValueText(dll);
     const std::string& seen = found.path;
     const DllVerdict verdict = JudgeDll(c, seen, kDriverView);
-    if (verdict.code != nullptr) {
+    if (verdict.code != nullptr && !force) {
         return Bad(c, "the driver " + Quoted(found.name) +
                           " is not healthy in the 32-bit registry view (" + verdict.code +
                           "): " + Shown(verdict.message));
     }
     return kDone;
+}
+
+// Exit 2 when check finds a problem with the driver, as `check --name`
+// would: a data source of a driver that does not load fails its programs.
+int CheckedDriver(Context& c, const std::string& name) {
+    Findings found;
+    if (int code = CheckDriver(c, name, nullptr, found)) return code;
+    if (found.problems.empty()) return kDone;
+    std::string codes;
+    for (const Problem& p : found.problems) codes += (codes.empty() ? "" : ", ") + p.code;
+    return Bad(c, "the driver " + Quoted(name) + " is not healthy in the 32-bit registry view (" +
+                      codes + "): " + Shown(found.problems.front().message) +
+                      "; TolvaneCmd check --name " + QuotedArgument(name) +
+                      " tells more, and --force adds the data source anyway");
 }
 
 // A data source as it is: its key's values and its list entry.
@@ -481,7 +497,10 @@ int Add(const Arguments& args, Context& c) {
     WritersLock lock(&c.system, kWritersWaitMs);
     if (int code = StartWriting(c, lock, args.dryRun)) return code;
     DriverFound driver;
-    if (int code = HealthyDriver(c, args.driver, driver)) return code;
+    if (int code = HealthyDriver(c, args.driver, driver, args.force)) return code;
+    if (!args.force) {
+        if (int code = CheckedDriver(c, driver.name)) return code;
+    }
     Current now;
     if (int code = ReadSource(c, place, args.name, now)) return code;
     Plan plan;

@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "console/Commands.h"
+#include "console/Findings.h"
 #include "console/Json.h"
 #include "odbc/DriverValues.h"
 #include "odbc/RegistryPlan.h"
@@ -185,6 +186,55 @@ json SourcesJson(const std::vector<DataSource>& sources) {
     return found;
 }
 
+// The registration that `changes` leave: what check reads after them.
+Registration Planned(const Registration& r, const std::string& key,
+                     const std::vector<Change>& changes) {
+    Registration planned = r;
+    for (const Change& ch : changes) {
+        if (ch.path == kDriverListKey) {
+            planned.listed = ch.after.has_value();
+            if (ch.after) planned.entry = *ch.after;
+            continue;
+        }
+        if (ch.path != key) continue;
+        planned.key = true;
+        auto v = std::find_if(planned.values.begin(), planned.values.end(),
+                              [&](const NamedValue& n) { return SameName(n.name, ch.name); });
+        if (v == planned.values.end() && ch.after) {
+            planned.values.push_back({ch.name, *ch.after});
+        } else if (v != planned.values.end() && ch.after) {
+            v->value = *ch.after;
+        } else if (v != planned.values.end()) {
+            planned.values.erase(v);
+        }
+    }
+    return planned;
+}
+
+// What check says of the driver after the install, in its words: the
+// problems, what the exit code means, the warnings; each line escaped.
+std::string VerdictLines(const std::string& name, const Findings& found, int exit, bool dryRun) {
+    std::string out;
+    const auto line = [&](const std::string& text) { out += Shown(text) + "\n"; };
+    const std::vector<Problem>& problems = found.problems;
+    if (!problems.empty()) {
+        const std::string count = text::Decimal(static_cast<long long>(problems.size())) +
+                                  (problems.size() == 1 ? " problem:" : " problems:");
+        line(dryRun ? "After the install, \"" + name + "\" would have " + count
+                    : "\"" + name + "\" has " + count);
+        for (const Problem& p : problems) line("  " + p.code + ": " + p.message);
+        if (exit == kProblem) {
+            line("Running install again repairs what differs from what install writes.");
+        } else if (dryRun) {
+            line("It would be installed, but it would need an administrator to repair the rest.");
+        } else {
+            line("Installed, but it needs an administrator to repair the rest.");
+        }
+    }
+    for (const Problem& p : found.warnings) line("Warning: " + p.message);
+    return out;
+}
+
 }  // namespace
 
 int Install(const Arguments& args, Context& c) {
@@ -271,22 +321,35 @@ int Install(const Arguments& args, Context& c) {
         steps.push_back({entry.path, entry.name, entry.before, entry.after});
     }
 
+    // What check will say of the driver once the changes are made: the
+    // registration they leave (each is read back, so it is exactly that)
+    // judged as check judges it. Judged before the first write, so that a
+    // refused read leaves nothing written; a driver that installs but never
+    // loads is not done.
+    Findings found;
+    const Registration planned = Planned(r, key, changes);
+    if (int code = CheckDriver(c, name, &planned, found)) return code;
+    const int exit = Verdict(found);
+
     if (!args.dryRun && !steps.empty()) {
         if (int code = Apply(c, steps)) return code;
     }
 
     const bool changed = AnyChange(changes);
     if (args.json) {
-        PrintJson(c, json{{"command", "install"},
-                          {"name", name},
-                          {"view", ViewName(kDriverView)},
-                          {"dll", path},
-                          {"dryRun", args.dryRun},
-                          {"changed", changed},
-                          {"outcome", changed ? "installed" : "unchanged"},
-                          {"usageCount", count},
-                          {"values", ChangesJson(changes)}});
-        return kDone;
+        json doc{{"command", "install"},
+                 {"name", name},
+                 {"view", ViewName(kDriverView)},
+                 {"dll", path},
+                 {"dryRun", args.dryRun},
+                 {"changed", changed},
+                 {"outcome", changed ? "installed" : "unchanged"},
+                 {"usageCount", count},
+                 {"values", ChangesJson(changes)}};
+        doc["problems"] = ProblemsJson(found.problems);
+        doc["warnings"] = ProblemsJson(found.warnings);
+        PrintJson(c, doc);
+        return exit;
     }
     std::string& out = c.output.out;
     if (!changed) {
@@ -297,7 +360,8 @@ int Install(const Arguments& args, Context& c) {
                "\" in the 32-bit registry view:\n" + ChangeLines(changes);
     }
     if (args.dryRun) out += "Dry run: nothing was written.\n";
-    return kDone;
+    out += VerdictLines(name, found, exit, args.dryRun);
+    return exit;
 }
 
 int Remove(const Arguments& args, Context& c) {

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "console/Commands.h"
 #include "console/DataSources.h"
+#include "console/Findings.h"
 #include "console/Json.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
@@ -126,32 +127,12 @@ bool GoodCount(const RegistryValue* v) {
     return v != nullptr && v->type == RegType::Dword && v->data.size() == 4 && DwordNumber(*v) > 0;
 }
 
-// One problem or warning: its code, and the facts that its message puts in
-// words, names as stored. Whether install repairs it, and whether it is a
-// warning, are the code's, in the table of problem codes.
-struct Problem {
-    std::string code;
-    std::string message;
-    std::vector<std::string> chain;  // from the driver's DLL down to the culprit
-    std::string function;            // the function a dependency lacks
-};
+// A doctor's finding, added as check adds one.
+void AddFinding(Findings& found, const DoctorFinding& f) {
+    found.Add(f.code, f.message, f.chain, f.function);
+}
 
-// What a verdict found, problems and warnings each in the order found.
-struct Findings {
-    std::vector<Problem> problems;
-    std::vector<Problem> warnings;
-
-    void Add(const std::string& code, const std::string& message,
-             const std::vector<std::string>& chain = {}, const std::string& function = {}) {
-        (FindProblemCode(code).warning ? warnings : problems)
-            .push_back({code, message, chain, function});
-    }
-    void Add(const DoctorFinding& f) { Add(f.code, f.message, f.chain, f.function); }
-    void Add(const Findings& other) {
-        problems.insert(problems.end(), other.problems.begin(), other.problems.end());
-        warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
-    }
-};
+}  // namespace
 
 json ProblemsJson(const std::vector<Problem>& problems) {
     json list = json::array();
@@ -165,6 +146,8 @@ json ProblemsJson(const std::vector<Problem>& problems) {
     }
     return list;
 }
+
+namespace {
 
 // "3.1.0.5", or empty without a version resource.
 std::string VersionText(const DllFacts& facts) {
@@ -217,8 +200,8 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     const RegistryValue* setup = FindValue(values, "Setup");
     if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
-    for (const DoctorFinding& f : h.diagnosis.problems) h.found.Add(f);
-    for (const DoctorFinding& f : h.diagnosis.warnings) h.found.Add(f);
+    for (const DoctorFinding& f : h.diagnosis.problems) AddFinding(h.found, f);
+    for (const DoctorFinding& f : h.diagnosis.warnings) AddFinding(h.found, f);
     return h;
 }
 
@@ -513,7 +496,8 @@ struct CheckResult {
 
 // Reads the registry, the files and the program, and judges; 0, or the
 // exit code of a bad input or a refusal, already said on standard error.
-int Detect(const Arguments& args, Context& c, CheckResult& r) {
+int Detect(const Arguments& args, Context& c, CheckResult& r,
+           const Registration* planned = nullptr) {
     // --dsn: the data source is the subject, and the driver it names.
     if (!args.source.empty()) {
         if (text::IsBlank(args.source)) return BadInput(c, "the data source name is empty");
@@ -544,6 +528,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
 
     Judged& j = r.driver;
     std::int32_t status = ReadRegistration(c.registry, kDriverView, name, j.r32);
+    if (planned != nullptr) j.r32 = *planned;
     if (status == 0 && separate)
         status = ReadRegistration(c.registry, RegView::Bits64, name, j.r64);
     if (status == 0) status = FindDataSources(c.registry, name, r.sources);
@@ -653,7 +638,8 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
     return 0;
 }
 
-// 1 when install repairs a problem, else 4 for any problem, else 0.
+}  // namespace
+
 int Verdict(const Findings& found) {
     int exit = kDone;
     for (const Problem& p : found.problems) {
@@ -663,6 +649,8 @@ int Verdict(const Findings& found) {
     }
     return exit;
 }
+
+namespace {
 
 json CheckJson(const CheckResult& r) {
     const DllFacts& facts = r.driver.health32.diagnosis.driver;
@@ -748,6 +736,15 @@ std::string CheckPlain(const CheckResult& r, int exit) {
 }
 
 }  // namespace
+
+int CheckDriver(Context& c, const std::string& name, const Registration* planned, Findings& found) {
+    Arguments args;
+    args.name = name;
+    CheckResult result;
+    if (int code = Detect(args, c, result, planned)) return code;
+    found = result.found;
+    return kDone;
+}
 
 int Check(const Arguments& args, Context& c) {
     CheckResult result;

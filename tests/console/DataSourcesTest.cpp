@@ -83,6 +83,20 @@ void NewSales(sim::SimRegistry& r) {
            {{"Description", "Sales data"}, {"Database", "C:\\Data"}});
 }
 
+// A registered driver whose DLL imports a DLL that is nowhere: check
+// finds dependency-missing, with this message.
+void BrokenDriver(sim::SimPlatform& p) {
+    Driver(p);
+    PeRecipe recipe;
+    recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+    recipe.imports = {{"c4otGONE.dll", {"GoneNew"}}};
+    p.files.AddFile(kDll, WritePe(recipe));
+}
+const std::string kGoneMessage =
+    "c4otSDX.dll -> c4otGONE.dll: c4otGONE.dll is missing: it is in none of the folders the "
+    "loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows "
+    "and the machine's PATH).";
+
 const std::vector<std::string> kAddSales = {"dsn",    "add",
                                             "--name", "Sales",
                                             "--set",  "Description=Sales data",
@@ -196,6 +210,46 @@ INSTANTIATE_TEST_SUITE_P(
                      "(dll-not-x86): C:\\Drivers\\c4otSDX64.dll is built for x64, not x86: "
                      "the 32-bit driver manager cannot load it."}),
             nullptr},
+        CommandCase{"a driver check finds a problem with: nothing written", kAddSales, BrokenDriver,
+                    2, "",
+                    LinesOf({"error: the driver \"TopSpeed ODBC Driver\" is not healthy in the "
+                             "32-bit registry view (dependency-missing): " +
+                             kGoneMessage +
+                             "; TolvaneCmd check --name \"TopSpeed ODBC Driver\" tells more, "
+                             "and --force adds the data source anyway"}),
+                    nullptr},
+        CommandCase{"one whose problem install repairs is no healthier", kAddSales,
+                    [](sim::SimPlatform& p) {
+                        Driver(p);
+                        p.registry.DeleteValue(RegView::Bits32, kLM,
+                                               std::string(kOdbcInst) + "\\" + kTopSpeed,
+                                               "UsageCount");
+                    },
+                    2, "",
+                    LinesOf({"error: the driver \"TopSpeed ODBC Driver\" is not healthy in the "
+                             "32-bit registry view (value-mismatch): UsageCount is missing; the "
+                             "installations that use a driver are counted in a REG_DWORD of 1 or "
+                             "more.; TolvaneCmd check --name \"TopSpeed ODBC Driver\" tells "
+                             "more, and --force adds the data source anyway"}),
+                    nullptr},
+        CommandCase{"--force adds it all the same", With(kAddSales, {"--force"}), BrokenDriver, 0,
+                    kNewSalesOut, "", NewSales},
+        CommandCase{"--force adds it for a DLL that is gone",
+                    {"dsn", "add", "--name", "Mine", "--user", "--driver", "Gone", "--force"},
+                    [](sim::SimPlatform& p) {
+                        Register(p.registry, RegView::Bits32, "Gone", "C:\\Drivers\\gone.dll");
+                    },
+                    0,
+                    LinesOf({"Data source \"Mine\" (user, shared by 32-bit and 64-bit programs):",
+                             "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\Mine",
+                             "    Driver: missing -> REG_SZ \"C:\\Drivers\\gone.dll\"",
+                             "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources",
+                             "    Mine: missing -> REG_SZ \"Gone\""}),
+                    "",
+                    [](sim::SimRegistry& r) {
+                        Source(r, RegView::Bits32, kCU, "Mine", "Gone", "C:\\Drivers\\gone.dll",
+                               {});
+                    }},
         CommandCase{
             "a name ODBC refuses",
             {"dsn", "add", "--name", "Sales?"},

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <utility>
 
+#include "odbc/Doctor.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace tolvane::testing {
@@ -384,7 +386,7 @@ TEST_P(InstallRollback, PutsEveryValueBackAfterAFailureAtAnyStep) {
             sim::SimPlatform fresh;
             ScopedServices installed(fresh.AsServices());
             fresh.files.AddFolder("C:\\Drivers");
-            fresh.files.AddFile(kDll, PeFile(0x014C, true));
+            fresh.files.AddFile(kDll, DriverFile(0x014C));
             fresh.registry.AddKey(RegView::Bits32, RegRoot::LocalMachine, kDrivers);
             GetParam().before(fresh);
             const std::string before = fresh.registry.Dump();
@@ -395,9 +397,22 @@ TEST_P(InstallRollback, PutsEveryValueBackAfterAFailureAtAnyStep) {
                 EXPECT_EQ(code, 0) << output.err;
                 break;
             }
-            ++failures;
             SCOPED_TRACE(std::string("call ") + std::to_string(n) + " of kind " +
                          std::to_string(static_cast<int>(op)));
+            // The machine's PATH, read to judge the DLL as check does: a
+            // refused read is a PATH without folders there too, and the
+            // install goes on, whole.
+            std::vector<sim::SimRegistryCall> gets;
+            for (const auto& call : fresh.registry.calls) {
+                if (call.op == op) gets.push_back(call);
+            }
+            if (op == sim::SimRegOp::Get && gets.size() >= static_cast<std::size_t>(n) &&
+                gets[n - 1].path == kMachineEnvironmentKey) {
+                EXPECT_EQ(code, 0) << output.err;
+                EXPECT_EQ(output.out.rfind("Installed", 0), 0u) << output.out;
+                continue;
+            }
+            ++failures;
             EXPECT_EQ(code, 3);
             EXPECT_EQ(output.out, "");
             EXPECT_NE(output.err.find(": Error 5"), std::string::npos) << output.err;
@@ -592,6 +607,123 @@ TEST_F(InstallOrder, ADryRunGivesTheRealRunsExitCodeAndChangedFlag) {
     }
     EXPECT_EQ(Run({"install", "--dry-run", "--dll", kDll64}), 2);
 }
+
+// A driver DLL that exports `exports` and imports (or delay-loads) a DLL
+// that is nowhere on the machine.
+std::vector<std::uint8_t> DriverDll(std::vector<PeRecipe::Export> exports,
+                                    std::vector<PeRecipe::Import> imports,
+                                    std::vector<PeRecipe::Import> delayed = {}) {
+    PeRecipe recipe;
+    recipe.exports = std::move(exports);
+    recipe.imports = std::move(imports);
+    recipe.delayImports = std::move(delayed);
+    return WritePe(recipe);
+}
+
+const std::vector<PeRecipe::Export> kOdbcExports = {{"ConfigDSN", 0, ""},
+                                                    {"SQLDriverConnect", 0, ""}};
+const std::vector<PeRecipe::Import> kGone = {{"c4otGONE.dll", {"GoneNew"}}};
+
+// An install whose DLL check finds fault with: what it prints after the
+// lines it always printed, and its exit code.
+struct VerdictCase {
+    const char* what;
+    std::vector<std::uint8_t> dll;
+    bool dryRun;
+    int exit;
+    std::vector<std::string> problems;  // codes
+    std::vector<std::string> warnings;  // codes
+    std::string last;                   // the line after the problems
+};
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.what; }
+
+class InstallVerdict : public ConsoleFixture, public ::testing::WithParamInterface<VerdictCase> {};
+
+// install says, in check's own lines, what check says after it, and exits
+// as check would; a dry run says it of the registration it would leave.
+TEST_P(InstallVerdict, SaysWhatCheckWouldSay) {
+    const VerdictCase& c = GetParam();
+    files.AddFile(kDll, c.dll);
+    std::vector<std::string> args = {"install", "--dll", kDll};
+    if (c.dryRun) args.push_back("--dry-run");
+    const std::string before = registry.Dump();
+    EXPECT_EQ(Run(args), c.exit) << out << err;
+    EXPECT_EQ(err, "");
+    const std::string said = out;
+    const std::string today = Fresh(kTopSpeed, kDll, c.dryRun ? "Would install" : "Installed") +
+                              (c.dryRun ? "Dry run: nothing was written.\n" : "");
+    ASSERT_EQ(said.substr(0, today.size()), today);
+    if (c.dryRun) {
+        EXPECT_EQ(registry.Dump(), before);
+        ASSERT_EQ(Run({"install", "--dll", kDll}), c.exit) << out;
+    }
+
+    // check's problem and warning lines, after the real install.
+    Run({"check"});
+    std::string problems;
+    std::string warnings;
+    std::size_t from = 0;
+    for (std::size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = out.substr(from, end + 1 - from);
+        if (line.rfind("  ", 0) == 0) problems += line;
+        if (line.rfind("Warning: ", 0) == 0) warnings += line;
+    }
+    const std::string count = c.problems.size() == 1 ? "1 problem:\n" : "2 problems:\n";
+    const std::string header = c.dryRun ? "After the install, \"TopSpeed ODBC Driver\" would have "
+                                        : "\"TopSpeed ODBC Driver\" has ";
+    EXPECT_EQ(said.substr(today.size()),
+              (c.problems.empty() ? "" : header + count + problems + c.last + "\n") + warnings);
+
+    // The same in the JSON document, shaped as check's.
+    EXPECT_EQ(Run({"install", "--dll", kDll, "--json"}), c.exit);
+    const nlohmann::json doc = nlohmann::json::parse(out);
+    ASSERT_TRUE(doc.contains("problems") && doc.contains("warnings")) << out;
+    std::vector<std::string> codes;
+    std::vector<std::string> warned;
+    for (const auto& p : doc.at("problems")) codes.push_back(p["code"]);
+    for (const auto& w : doc.at("warnings")) warned.push_back(w["code"]);
+    EXPECT_EQ(codes, c.problems);
+    EXPECT_EQ(warned, c.warnings);
+    ASSERT_EQ(Run({"check", "--json"}), c.exit);
+    EXPECT_EQ(doc.at("problems"), nlohmann::json::parse(out).at("problems"));
+}
+
+const char kNeedsAdministrator[] = "Installed, but it needs an administrator to repair the rest.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallVerdict,
+    ::testing::Values(
+        VerdictCase{
+            "a healthy DLL: exit 0, today's lines alone", DriverFile(0x014C), false, 0, {}, {}, ""},
+        VerdictCase{"a dependency that is nowhere: installed, exit 4, named",
+                    DriverDll(kOdbcExports, kGone),
+                    false,
+                    4,
+                    {"dependency-missing"},
+                    {},
+                    kNeedsAdministrator},
+        VerdictCase{"no ODBC entry point: installed, exit 4, named",
+                    DriverDll({{"ConfigDSN", 0, ""}}, {}),
+                    false,
+                    4,
+                    {"not-an-odbc-driver"},
+                    {},
+                    kNeedsAdministrator},
+        VerdictCase{"a delay-loaded DLL that is nowhere: a warning, exit 0",
+                    DriverDll(kOdbcExports, {}, kGone),
+                    false,
+                    0,
+                    {},
+                    {"delay-dependency-missing"},
+                    ""},
+        VerdictCase{"a dry run says what check would find after the install",
+                    DriverDll(kOdbcExports, kGone),
+                    true,
+                    4,
+                    {"dependency-missing"},
+                    {},
+                    "It would be installed, but it would need an administrator to repair the "
+                    "rest."}));
 
 // An error line escapes what it names, once, as it is written.
 TEST_F(ConsoleFixture, ARefusedDllPathIsEscapedInTheErrorLine) {

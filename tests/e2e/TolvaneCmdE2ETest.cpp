@@ -561,8 +561,9 @@ TEST_F(TolvaneCmdE2E, EveryLineEndsInCrLfAndWhatChangedIsSaid) {
 }
 
 // The startup script and detection rule of docs/rollout.md, run three times on a
-// machine with a data source in the 64-bit view: one install, then
-// "installed, needs an administrator" (exit 4), never a reinstall.
+// machine with a data source in the 64-bit view: one install, which says
+// what check says (exit 4), then "installed, needs an administrator"
+// (exit 4), never a reinstall.
 TEST_F(TolvaneCmdE2E, TheReadmesScriptsInstallOnceThenSayItNeedsAnAdministrator) {
     if (!Is64BitWindows()) GTEST_SKIP() << "a 32-bit Windows has no 64-bit view";
     SetString(KEY_WOW64_64KEY, kSystemSources, "Tolvane E2E Source64", kDefaultName);
@@ -598,7 +599,7 @@ TEST_F(TolvaneCmdE2E, TheReadmesScriptsInstallOnceThenSayItNeedsAnAdministrator)
     ::GetSystemDirectoryA(system, MAX_PATH);
     const std::wstring cmd = Wide(std::string(system) + "\\cmd.exe", CP_ACP);
     const std::wstring script = Wide("/c \"" + folder.Path() + "\\topspeed.cmd\"", CP_ACP);
-    const DWORD expected[] = {0, 4, 4};
+    const DWORD expected[] = {4, 4, 4};
     for (DWORD code : expected) {
         const Result run = RunProgram(cmd, script, folder.Path());
         EXPECT_EQ(run.code, code) << run.out << run.err << ReadWhole(log);
@@ -620,7 +621,7 @@ TEST_F(TolvaneCmdE2E, TheReadmesScriptsInstallOnceThenSayItNeedsAnAdministrator)
         const bool detected = code == 0 || code == 4;
         if (!detected) {
             ++deployments;
-            ASSERT_EQ(Run("install --dll \"" + dll + "\"").code, 0u);
+            ASSERT_EQ(Run("install --dll \"" + dll + "\"").code, 4u);
         }
         EXPECT_EQ(detected, round > 0) << round << ": exit " << code;
     }
@@ -703,8 +704,9 @@ TEST_F(TolvaneCmdE2E, AnX64DllInSystem32IsJudgedAsThe64BitDriverManagerSeesIt) {
 }
 
 // The doctor's fixture DLLs, each laid out in a folder of its own and
-// installed by install (none of these is one of install's refusals): check
-// names the problem with its chain, and exits 4 (1 where a value differs).
+// installed by install (none of these is one of install's refusals), which
+// names what check will find and exits as check will: check names the
+// problem with its chain, and exits 4 (1 where a value differs).
 struct DoctorLayout {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // built file, name there
@@ -731,7 +733,8 @@ TEST_P(CheckDoctorE2E, InstalledThenCheckedGetsItsProblemAndChain) {
     }
     const std::string driver = folder.Path() + "\\" + c.driver;
     const Result install = Run("install --name \"Tolvane E2E Doctor\" --dll \"" + driver + "\"");
-    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    // Setup written over install's afterwards is not install's to judge.
+    ASSERT_EQ(install.code, c.setup.empty() ? c.exit : 0u) << install.out << install.err;
     if (!c.setup.empty()) {
         SetString(KEY_WOW64_32KEY, std::string(kOdbcInst) + "\\Tolvane E2E Doctor", "Setup",
                   folder.Path() + "\\" + c.setup);
@@ -754,8 +757,12 @@ TEST_P(CheckDoctorE2E, InstalledThenCheckedGetsItsProblemAndChain) {
     const Result plain = Run("check --name \"Tolvane E2E Doctor\"");
     EXPECT_EQ(plain.code, c.exit);
     for (const json& p : doc.at("problems")) {
-        EXPECT_NE(plain.out.find(p.at("code").get<std::string>() + ": "), std::string::npos)
-            << plain.out;
+        const std::string line = "  " + p.at("code").get<std::string>() + ": ";
+        EXPECT_NE(plain.out.find(line), std::string::npos) << plain.out;
+        // install said it already.
+        if (c.setup.empty()) {
+            EXPECT_NE(install.out.find(line), std::string::npos) << install.out;
+        }
     }
     EXPECT_EQ(Run("remove --name \"Tolvane E2E Doctor\"").code, 0u);
 }
