@@ -5,6 +5,7 @@
 #include "console/Commands.h"
 #include "console/DataSources.h"
 #include "console/Json.h"
+#include "console/Messages.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
 #include "odbc/ProblemCodes.h"
@@ -146,7 +147,7 @@ struct Findings {
         (FindProblemCode(code).warning ? warnings : problems)
             .push_back({code, message, chain, function});
     }
-    void Add(const DoctorFinding& f) { Add(f.code, f.message, f.chain, f.function); }
+    void Add(const DoctorFinding& f) { Add(f.code, FindingMessage(f), f.chain, f.function); }
     void Add(const Findings& other) {
         problems.insert(problems.end(), other.problems.begin(), other.problems.end());
         warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
@@ -374,14 +375,14 @@ json OutlookJson(const Outlook& o) {
             {"state", OrNull(o.state)},
             {"systemError", o.systemError != 0 ? json(o.systemError) : json(nullptr)},
             {"text", OrNull(o.text)},
-            {"advice", OrNull(o.advice)}};
+            {"advice", OrNull(OutlookAdvice(o))}};
 }
 
 // "connects." or "will see: IM003 [..]. What to do: ...".
 std::string OutlookLine(const Outlook& o) {
     if (o.connects) return "connects.";
     return "will see: " + (o.state.empty() ? "" : o.state + " ") + o.text +
-           " What to do: " + o.advice;
+           " What to do: " + OutlookAdvice(o);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "console/Messages.h"
 #include "odbc/Doctor.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimRegistry.h"
@@ -154,10 +155,11 @@ TEST_P(DoctorWalk, FindsWhatTheLoaderWouldMeet) {
     EXPECT_EQ(Lines(d.warnings), c.warnings);
     for (const DoctorFinding& f : d.problems) {
         EXPECT_FALSE(FindProblemCode(f.code).installRepairs);
-        EXPECT_EQ(f.message.find(f.chain.size() > 1 ? f.ChainText() : f.chain.back()) !=
-                      std::string::npos,
-                  true)
-            << f.message;
+        const std::string message = console::FindingMessage(f);
+        EXPECT_EQ(
+            message.find(f.chain.size() > 1 ? f.ChainText() : f.chain.back()) != std::string::npos,
+            true)
+            << message;
     }
 }
 
@@ -446,27 +448,30 @@ TEST(Doctor, MessagesNameWhatToInstall) {
     Doctor doctor(m.files, m.registry, m.system);
     DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
     ASSERT_EQ(d.problems.size(), 2u);
-    EXPECT_NE(d.problems[0].message.find("debug build"), std::string::npos)
-        << d.problems[0].message;
-    EXPECT_NE(d.problems[1].message.find("Microsoft Visual C++ 2015-2022 Redistributable (x86)"),
+    EXPECT_NE(console::FindingMessage(d.problems[0]).find("debug build"), std::string::npos)
+        << console::FindingMessage(d.problems[0]);
+    EXPECT_NE(console::FindingMessage(d.problems[1])
+                  .find("Microsoft Visual C++ 2015-2022 Redistributable (x86)"),
               std::string::npos)
-        << d.problems[1].message;
+        << console::FindingMessage(d.problems[1]);
     EXPECT_EQ(d.problems[1].loadError, 126);
 
     m.Put("C:\\Drivers64\\c4otSDX.dll", Driver({{"MSVCR120.dll", {"x"}}}, kMachineX64));
     d = doctor.Diagnose("C:\\Drivers64\\c4otSDX.dll", "", RegView::Bits64);
     ASSERT_EQ(d.problems.size(), 1u);
-    EXPECT_NE(d.problems[0].message.find("Microsoft Visual C++ 2013 Redistributable (x64)"),
+    EXPECT_NE(console::FindingMessage(d.problems[0])
+                  .find("Microsoft Visual C++ 2013 Redistributable (x64)"),
               std::string::npos)
-        << d.problems[0].message;
+        << console::FindingMessage(d.problems[0]);
 
     // What a wrong file is, in words.
     m.Put(std::string(kFolder) + "helper.dll", WithExports(Dll(kMachineArm64), {"HelperNew"}));
     Doctor again(m.files, m.registry, m.system);
     d = again.Diagnose(kDriver, "", RegView::Bits32);
     ASSERT_EQ(Lines(d.problems)[0], "dependency-not-x86: c4otSDX.dll -> helper.dll");
-    EXPECT_NE(d.problems[0].message.find("is built for arm64, not an x86 DLL"), std::string::npos)
-        << d.problems[0].message;
+    EXPECT_NE(console::FindingMessage(d.problems[0]).find("is built for arm64, not an x86 DLL"),
+              std::string::npos)
+        << console::FindingMessage(d.problems[0]);
     EXPECT_EQ(d.problems[0].loadError, 193);
 }
 
@@ -616,7 +621,6 @@ TEST(Foresee, WhatTheProgramSees) {
     f.code = kDependencyMissing;
     f.chain = {"c4otSDX.dll", "MSVCP140.dll"};
     f.loadError = 126;
-    f.message = "msvcp140 is missing";
     missing.problems.push_back(f);
     DriverDiagnosis wrong = missing;
     wrong.problems[0].code = kDependencyNotX86;
@@ -681,7 +685,7 @@ TEST(Foresee, WhatTheProgramSees) {
         EXPECT_EQ(o.state, row.state) << row.what;
         EXPECT_EQ(o.systemError, row.error) << row.what;
         EXPECT_NE(o.text.find(row.text), std::string::npos) << row.what << ": " << o.text;
-        EXPECT_NE(o.advice, "") << row.what;
+        EXPECT_NE(console::OutlookAdvice(o), "") << row.what;
     }
     // A missing DLL fails the load before a missing function is looked for.
     DriverDiagnosis both = function;

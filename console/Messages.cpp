@@ -1,0 +1,163 @@
+#include "console/Messages.h"
+
+#include "base/Hex.h"
+#include "base/Machine.h"
+#include "base/Text.h"
+#include "odbc/PeImage.h"
+
+namespace tolvane::console {
+
+namespace {
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ViewMachine(std::uint16_t machine) { return machine == kMachineX64 ? "x64" : "x86"; }
+
+std::string Bits(std::uint16_t machine) { return machine == kMachineX64 ? "64-bit" : "32-bit"; }
+
+std::string MachineLabel(std::uint16_t machine) {
+    const char* name = machine::Name(machine);
+    return name != nullptr ? name : "machine 0x" + text::Hex(machine, 4);
+}
+
+// "an empty file", "built for arm64", "an x64 program, not a DLL" ...
+std::string WhatItIs(const FileShape& shape) {
+    if (!shape.pe) {
+        if (shape.notPe == "empty") return "an empty file";
+        if (shape.notPe == "text") return "a text file";
+        return "not a Windows executable file";
+    }
+    const std::string machine = MachineLabel(shape.machine);
+    return shape.dll ? "built for " + machine : "an " + machine + " program, not a DLL";
+}
+
+// The redistributable that brings a missing run-time DLL, as a sentence
+// that follows another; empty when the DLL belongs to no run time.
+std::string RuntimeAdvice(const std::string& runtime, std::uint16_t machine) {
+    const std::string arch = ViewMachine(machine);
+    if (runtime.empty()) return "";
+    if (runtime == "debug") {
+        return " It belongs to a debug build of the Visual C++ run time, which no redistributable "
+               "installs: the DLL that imports it was built for debugging, and needs its release "
+               "build.";
+    }
+    if (runtime == "old") {
+        return " It is part of an old Visual C++ run time: install the redistributable that the "
+               "driver's vendor names, for " +
+               arch + ".";
+    }
+    return " It is part of the Visual C++ run time: install the Microsoft Visual C++ " + runtime +
+           " Redistributable (" + arch + ").";
+}
+
+std::string FunctionMessage(const DoctorFinding& f, const std::string& why) {
+    const std::string what =
+        f.byOrdinal ? "the function with ordinal " + f.function.substr(1) : f.function;
+    const std::string file = FileName(f.path);
+    return f.ChainText() + ": " + file + " (" + f.path + ") " + why + " " + what +
+           (f.forwardedBy.empty()
+                ? ", which " + f.importer + " imports"
+                : ", to which " + f.forwardedBy + " forwards " + f.forwardedName) +
+           ". It is another version of " + file +
+           " than the one the driver was built with: install the version the driver's vendor "
+           "ships with it.";
+}
+
+const char kSetupNotFound[] =
+    ": the ODBC administrator will say that the driver's setup routines could not be found.";
+
+std::string Sentences(const DoctorFinding& f) {
+    const std::string culprit = f.chain.empty() ? std::string() : f.chain.back();
+    switch (f.kind) {
+        case FindingKind::Unreadable:
+            return f.ChainText() + ": " + f.path + " cannot be read (system error " +
+                   std::to_string(f.systemError) + ").";
+        case FindingKind::NotOfMachine:
+            return f.ChainText() + ": " + f.path + " is " + WhatItIs(f.shape) + ", not an " +
+                   ViewMachine(f.viewMachine) + " DLL, so a " + Bits(f.viewMachine) +
+                   " program cannot load it. Put the " + ViewMachine(f.viewMachine) + " build of " +
+                   FileName(f.path) +
+                   " there, or remove it so that the loader finds the right one further on.";
+        case FindingKind::Damaged:
+            return f.ChainText() + ": " + f.path + " cannot be read: " + f.reason + ".";
+        case FindingKind::DelayTableDamaged:
+            return f.ChainText() + ": its delay-load table cannot be read: " + f.reason + ".";
+        case FindingKind::FunctionAbsent:
+            return FunctionMessage(f, "has no");
+        case FindingKind::ForwardLoop:
+            return FunctionMessage(f, "forwards in a loop and never reaches");
+        case FindingKind::ForwarderNoTarget:
+            return FunctionMessage(
+                f, "has a forwarder \"" + f.forwarder + "\" that names no DLL and function for");
+        case FindingKind::ForwarderNoOrdinal:
+            return FunctionMessage(f,
+                                   "has a forwarder \"" + f.forwarder + "\" with no ordinal for");
+        case FindingKind::ForwardedMissing:
+            return f.ChainText() + ": " + culprit + " is missing; " + f.forwardedBy + " forwards " +
+                   f.forwardedName + " to it. It is in none of the folders the loader searches." +
+                   RuntimeAdvice(f.runtime, f.viewMachine);
+        case FindingKind::Missing:
+            return f.ChainText() + ": " + culprit +
+                   " is missing: it is in none of the folders the loader searches (" +
+                   (f.ownFolder.empty() ? "" : "the DLL's own folder " + f.ownFolder + ", ") +
+                   f.systemFolder + ", " + f.windowsFolder + " and the machine's PATH)." +
+                   (text::Upper(culprit) == "UCRTBASE.DLL"
+                        ? " It is the Universal C Runtime: install the Microsoft Visual C++ "
+                          "2015-2022 Redistributable (" +
+                              ViewMachine(f.viewMachine) + "), which brings it."
+                        : RuntimeAdvice(f.runtime, f.viewMachine));
+        case FindingKind::NoUcrt:
+            return f.ChainText() + ": " + culprit +
+                   " needs the Universal C Runtime (ucrtbase.dll in " + f.systemFolder +
+                   "), which is missing: install the Microsoft Visual C++ 2015-2022 "
+                   "Redistributable (" +
+                   ViewMachine(f.viewMachine) +
+                   "), which brings it, or Windows' update for the Universal C Runtime.";
+        case FindingKind::SetupNotThere:
+            return "The Setup DLL " + f.path + " does not exist (system error " +
+                   std::to_string(f.systemError) + ")" + kSetupNotFound;
+        case FindingKind::SetupFolder:
+            return "The Setup DLL " + f.path + " is a folder" + kSetupNotFound;
+        case FindingKind::SetupUnreadable:
+            return "The Setup DLL " + f.path + " cannot be read (system error " +
+                   std::to_string(f.systemError) + ")" + kSetupNotFound;
+        case FindingKind::SetupNotOfMachine:
+            return "The Setup DLL " + f.path + " is " + WhatItIs(f.shape) + ", not an " +
+                   ViewMachine(f.viewMachine) + " DLL" + kSetupNotFound;
+        case FindingKind::NoEntryPoints:
+            return f.setupRole
+                       ? FileName(f.path) +
+                             " exports neither ConfigDSN nor ConfigDSNW: the ODBC administrator "
+                             "will say that the driver's setup routines could not be found. "
+                             "Register the driver's own setup DLL."
+                       : FileName(f.path) +
+                             " exports neither SQLDriverConnect nor SQLConnect (nor their A or "
+                             "W forms): it is not an ODBC driver. Register the driver's own DLL.";
+        case FindingKind::SharedSetupNoConfig:
+            return FileName(f.path) +
+                   " is also the Setup DLL, and exports neither ConfigDSN nor "
+                   "ConfigDSNW" +
+                   kSetupNotFound;
+    }
+    return f.code;
+}
+
+}  // namespace
+
+std::string FindingMessage(const DoctorFinding& f) {
+    std::string message = Sentences(f);
+    // The delay-load table's own damage is no delay-loaded DLL.
+    if (f.delayed && f.kind != FindingKind::DelayTableDamaged) {
+        message += " It is delay-loaded: the driver fails only when it first calls it.";
+    }
+    return message;
+}
+
+std::string OutlookAdvice(const Outlook& o) {
+    return o.culprit.code.empty() ? o.advice : FindingMessage(o.culprit);
+}
+
+}  // namespace tolvane::console

@@ -1,0 +1,232 @@
+// The doctor's findings in words: each situation's facts and the sentence
+// that check, list and the JSON `message` fields show for them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/Messages.h"
+
+namespace tolvane::testing {
+namespace {
+
+using console::FindingMessage;
+
+struct Row {
+    const char* what;
+    std::function<void(DoctorFinding&)> facts;
+    std::string message;
+};
+
+// A dependency of c4otSDX.dll in C:\Drivers, read in the 32-bit view.
+DoctorFinding Base() {
+    DoctorFinding f;
+    f.chain = {"c4otSDX.dll", "helper.dll"};
+    f.path = "C:\\Drivers\\helper.dll";
+    f.viewMachine = kMachineX86;
+    f.importer = "c4otSDX.dll";
+    f.ownFolder = "C:\\Drivers";
+    f.systemFolder = "C:\\Windows\\SysWOW64";
+    f.windowsFolder = "C:\\Windows";
+    return f;
+}
+
+const char kSearched[] =
+    " is missing: it is in none of the folders the loader searches (the DLL's own folder "
+    "C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH).";
+const char kOtherVersion[] =
+    ". It is another version of helper.dll than the one the driver was built with: install the "
+    "version the driver's vendor ships with it.";
+const char kSetupNotFound[] =
+    ": the ODBC administrator will say that the driver's setup routines could not be found.";
+
+TEST(FindingMessage, PutsEachSituationsFactsInWords) {
+    const Row rows[] = {
+        {"unreadable",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::Unreadable;
+             f.systemError = 5;
+         },
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read (system error 5)."},
+        {"a program of another machine, in the 64-bit view",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::NotOfMachine;
+             f.viewMachine = kMachineX64;
+             f.shape = {true, "", kMachineArm64, false};
+         },
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll is an arm64 program, not a DLL, not "
+         "an x64 DLL, so a 64-bit program cannot load it. Put the x64 build of helper.dll there, "
+         "or remove it so that the loader finds the right one further on."},
+        {"an empty file",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::NotOfMachine;
+             f.shape.notPe = "empty";
+         },
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll is an empty file, not an x86 DLL, "
+         "so a 32-bit program cannot load it. Put the x86 build of helper.dll there, or remove it "
+         "so that the loader finds the right one further on."},
+        {"damaged tables",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::Damaged;
+             f.reason = "the import table runs past the end of the image";
+         },
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read: the import table "
+         "runs past the end of the image."},
+        {"a damaged delay-load table is no delay-loaded DLL",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::DelayTableDamaged;
+             f.delayed = true;
+             f.reason = "bad";
+         },
+         "c4otSDX.dll -> helper.dll: its delay-load table cannot be read: bad."},
+        {"a function by ordinal, delay-loaded",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::FunctionAbsent;
+             f.function = "#40";
+             f.byOrdinal = true;
+             f.delayed = true;
+         },
+         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) has no the "
+                     "function with ordinal 40, which c4otSDX.dll imports") +
+             kOtherVersion + " It is delay-loaded: the driver fails only when it first calls it."},
+        {"a name that looks like an ordinal is a name",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::FunctionAbsent;
+             f.function = "#40";
+         },
+         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) has no #40, "
+                     "which c4otSDX.dll imports") +
+             kOtherVersion},
+        {"a forwarding loop",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::ForwardLoop;
+             f.function = "Thing";
+             f.forwardedBy = "loop.dll";
+             f.forwardedName = "#3";
+         },
+         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) forwards "
+                     "in a loop and never reaches Thing, to which loop.dll forwards #3") +
+             kOtherVersion},
+        {"a forwarder without a DLL",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::ForwarderNoTarget;
+             f.function = "Thing";
+             f.forwarder = "nodot";
+         },
+         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) has a "
+                     "forwarder \"nodot\" that names no DLL and function for Thing, which "
+                     "c4otSDX.dll imports") +
+             kOtherVersion},
+        {"a forwarder without an ordinal",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::ForwarderNoOrdinal;
+             f.function = "Thing";
+             f.forwarder = "x.#y";
+         },
+         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) has a "
+                     "forwarder \"x.#y\" with no ordinal for Thing, which c4otSDX.dll imports") +
+             kOtherVersion},
+        {"a forwarded-to run time missing",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::ForwardedMissing;
+             f.chain.push_back("MSVCR120.dll");
+             f.forwardedBy = "helper.dll";
+             f.forwardedName = "Thing";
+             f.runtime = "old";
+         },
+         "c4otSDX.dll -> helper.dll -> MSVCR120.dll: MSVCR120.dll is missing; helper.dll "
+         "forwards Thing to it. It is in none of the folders the loader searches. It is part of "
+         "an old Visual C++ run time: install the redistributable that the driver's vendor "
+         "names, for x86."},
+        {"a debug run time missing",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::Missing;
+             f.chain.back() = "MSVCP140D.dll";
+             f.runtime = "debug";
+         },
+         std::string("c4otSDX.dll -> MSVCP140D.dll: MSVCP140D.dll") + kSearched +
+             " It belongs to a debug build of the Visual C++ run time, which no redistributable "
+             "installs: the DLL that imports it was built for debugging, and needs its release "
+             "build."},
+        {"ucrtbase itself missing",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::Missing;
+             f.chain.back() = "ucrtbase.dll";
+         },
+         std::string("c4otSDX.dll -> ucrtbase.dll: ucrtbase.dll") + kSearched +
+             " It is the Universal C Runtime: install the Microsoft Visual C++ 2015-2022 "
+             "Redistributable (x86), which brings it."},
+        {"an API set without the Universal C Runtime",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::NoUcrt;
+             f.chain.back() = "api-ms-win-crt-runtime-l1-1-0.dll";
+         },
+         "c4otSDX.dll -> api-ms-win-crt-runtime-l1-1-0.dll: api-ms-win-crt-runtime-l1-1-0.dll "
+         "needs the Universal C Runtime (ucrtbase.dll in C:\\Windows\\SysWOW64), which is "
+         "missing: install the Microsoft Visual C++ 2015-2022 Redistributable (x86), which "
+         "brings it, or Windows' update for the Universal C Runtime."},
+        {"a Setup DLL not there",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::SetupNotThere;
+             f.systemError = 3;
+         },
+         std::string("The Setup DLL C:\\Drivers\\helper.dll does not exist (system error 3)") +
+             kSetupNotFound},
+        {"a Setup DLL that is a folder",
+         [](DoctorFinding& f) { f.kind = FindingKind::SetupFolder; },
+         std::string("The Setup DLL C:\\Drivers\\helper.dll is a folder") + kSetupNotFound},
+        {"a Setup DLL that cannot be read",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::SetupUnreadable;
+             f.systemError = 32;
+         },
+         std::string("The Setup DLL C:\\Drivers\\helper.dll cannot be read (system error 32)") +
+             kSetupNotFound},
+        {"a Setup DLL of another machine",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::SetupNotOfMachine;
+             f.shape = {true, "", 0x1234, true};
+         },
+         std::string("The Setup DLL C:\\Drivers\\helper.dll is built for machine 0x1234, not an "
+                     "x86 DLL") +
+             kSetupNotFound},
+        {"a Setup DLL without ConfigDSN",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::NoEntryPoints;
+             f.setupRole = true;
+         },
+         "helper.dll exports neither ConfigDSN nor ConfigDSNW: the ODBC administrator will say "
+         "that the driver's setup routines could not be found. Register the driver's own setup "
+         "DLL."},
+        {"a Driver DLL without entry points",
+         [](DoctorFinding& f) { f.kind = FindingKind::NoEntryPoints; },
+         "helper.dll exports neither SQLDriverConnect nor SQLConnect (nor their A or W forms): "
+         "it is not an ODBC driver. Register the driver's own DLL."},
+        {"the Driver DLL as its own Setup",
+         [](DoctorFinding& f) { f.kind = FindingKind::SharedSetupNoConfig; },
+         std::string("helper.dll is also the Setup DLL, and exports neither ConfigDSN nor "
+                     "ConfigDSNW") +
+             kSetupNotFound},
+    };
+    for (const Row& row : rows) {
+        DoctorFinding f = Base();
+        row.facts(f);
+        EXPECT_EQ(FindingMessage(f), row.message) << row.what;
+    }
+}
+
+TEST(FindingMessage, AdviceComesFromTheFindingThatStopsTheLoad) {
+    Outlook o;
+    o.advice = "Put the driver's 32-bit DLL at C:\\Drivers\\c4otSDX.dll.";
+    EXPECT_EQ(console::OutlookAdvice(o), o.advice);
+    o.culprit = Base();
+    o.culprit.code = kDependencyUnreadable;
+    o.culprit.kind = FindingKind::Unreadable;
+    o.culprit.systemError = 5;
+    EXPECT_EQ(
+        console::OutlookAdvice(o),
+        "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read (system error 5).");
+}
+
+}  // namespace
+}  // namespace tolvane::testing
