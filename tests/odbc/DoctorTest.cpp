@@ -441,6 +441,51 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {}}));
 
+// What the messages are made of: each finding carries the facts that its
+// words need, as read.
+TEST(Doctor, FindingsCarryTheFactsOfTheirSituation) {
+    Machine m;
+    PeRecipe fwd = Dll();
+    fwd.exports = {{"Thing", 0, "target.#7"}};
+    m.Put(std::string(kFolder) + "fwd.dll", fwd);
+    m.Put(std::string(kFolder) + "target.dll", Dll());
+    m.Put(std::string(kFolder) + "helper.dll", Helper());
+    m.Put(kDriver,
+          Driver({{"helper.dll", {"#40"}}, {"fwd.dll", {"Thing"}}, {"absent.dll", {"x"}}}));
+    m.Put(std::string(kFolder) + "setup.dll", Dll(kMachineX64));
+    Doctor doctor(m.files, m.registry, m.system);
+    const DriverDiagnosis d = doctor.Diagnose(kDriver, "C:\\Drivers\\setup.dll", RegView::Bits32);
+    ASSERT_EQ(d.problems.size(), 4u) << ::testing::PrintToString(Lines(d.problems));
+
+    const DoctorFinding& ordinal = d.problems[0];
+    EXPECT_EQ(ordinal.kind, FindingKind::FunctionAbsent);
+    EXPECT_TRUE(ordinal.byOrdinal);
+    EXPECT_EQ(ordinal.function, "#40");
+    EXPECT_EQ(ordinal.importer, "c4otSDX.dll");
+    EXPECT_EQ(ordinal.path, "C:\\Drivers\\helper.dll");
+
+    const DoctorFinding& forwarded = d.problems[1];
+    EXPECT_EQ(forwarded.kind, FindingKind::FunctionAbsent);
+    EXPECT_TRUE(forwarded.byOrdinal);  // the forwarder's "#7", not Thing as imported
+    EXPECT_EQ(forwarded.function, "#7");
+    EXPECT_EQ(forwarded.path, "C:\\Drivers\\target.dll");
+    EXPECT_EQ(forwarded.forwardedBy, "fwd.dll");
+    EXPECT_EQ(forwarded.forwardedName, "Thing");
+
+    const DoctorFinding& missing = d.problems[2];
+    EXPECT_EQ(missing.kind, FindingKind::Missing);
+    EXPECT_EQ(missing.ownFolder, "C:\\Drivers");
+    EXPECT_EQ(missing.systemFolder, "C:\\Windows\\SysWOW64");
+    EXPECT_EQ(missing.windowsFolder, "C:\\Windows");
+    EXPECT_EQ(missing.viewMachine, kMachineX86);
+
+    const DoctorFinding& setup = d.problems[3];
+    EXPECT_EQ(setup.code, kSetupNotOdbc);
+    EXPECT_EQ(setup.kind, FindingKind::SetupNotOfMachine);
+    EXPECT_EQ(setup.shape.machine, kMachineX64);
+    EXPECT_TRUE(setup.shape.dll);
+}
+
 TEST(Doctor, MessagesNameWhatToInstall) {
     Machine m;
     m.Put(kDriver, Driver({kHelper, {"msvcp140d.dll", {"x"}}}));
