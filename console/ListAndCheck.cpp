@@ -210,7 +210,7 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     if (!h.named) return h;
     h.dll = JudgeDll(c, h.path, view);
     if (h.dll.code != nullptr) {
-        h.found.Add(h.dll.code, h.dll.message);
+        h.found.Add(h.dll.code, DllMessage(h.dll));
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
         return h;

@@ -3,7 +3,10 @@
 #include "base/Hex.h"
 #include "base/Machine.h"
 #include "base/Text.h"
+#include "console/Commands.h"
 #include "odbc/PeImage.h"
+#include "odbc/ProblemCodes.h"
+#include "odbc/StatusText.h"
 
 namespace tolvane::console {
 
@@ -154,6 +157,31 @@ std::string FindingMessage(const DoctorFinding& f) {
         message += " It is delay-loaded: the driver fails only when it first calls it.";
     }
     return message;
+}
+
+std::string DllMessage(const DllVerdict& v) {
+    if (v.code == nullptr) return std::string();
+    const std::string code = v.code;
+    if (code == kDllPathRelative) {
+        return "The DLL path \"" + v.path +
+               "\" is not absolute: the driver manager looks for it from the folder of each "
+               "program that loads it.";
+    }
+    if (code == kDllMissing) return "The DLL " + v.path + " does not exist.";
+    if (code == kDllIsFolder) return v.path + " is a folder, not a DLL.";
+    if (code == kDllUnreadable) {
+        return v.exists ? v.path + " cannot be read: " + StatusText(v.status)
+                        : "The DLL " + v.path + " cannot be reached: " + StatusText(v.status);
+    }
+    // dll-not-x86 or dll-not-x64: another machine's image, no image, or a program.
+    const bool x64 = v.view == RegView::Bits64;
+    if (!v.pe) return v.path + " is not a Windows DLL.";
+    if (v.imageMachine != (x64 ? kMachineX64 : kMachineX86)) {
+        return v.path + " is built for " + MachineName(v.imageMachine) +
+               (x64 ? ", not x64: the 64-bit driver manager cannot load it."
+                    : ", not x86: the 32-bit driver manager cannot load it.");
+    }
+    return v.path + " is a program, not a DLL.";
 }
 
 std::string OutlookAdvice(const Outlook& o) {
