@@ -534,7 +534,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
         const std::string expanded =
             c.system.ExpandEnvironment(text::TrimRight(args.program), kDriverView);
         program = ReadProgram(c.files, c.files.FullPath(text::TrimRight(expanded)), Windows64(c));
-        if (!program.cannotRead.empty()) return BadInput(c, program.description);
+        if (!program.understood) return BadInput(c, ProgramDescription(program));
     }
     const std::vector<Definition>& definitions = r.definitions;
     r.name = definitions.empty() ? text::TrimRight(args.name) : definitions.front().driver;
@@ -597,7 +597,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r) {
         Outlook& o = r.programOutlook;
         if (!program.runs) {
             o = foresee(kDriverView, false, ConnectBy::DriverKeyword);
-            found.Add(kProgramCannotRun, program.description);
+            found.Add(kProgramCannotRun, ProgramDescription(program));
         } else {
             if (program.view == RegView::Bits64) {
                 // The 64-bit view's DLLs are the program's: their faults are its.
@@ -685,7 +685,7 @@ json CheckJson(const CheckResult& r) {
                           {"runs", program.runs},
                           {"bits", program.runs ? json(program.bits) : json(nullptr)},
                           {"view", program.runs ? json(ViewName(program.view)) : json(nullptr)},
-                          {"description", program.description},
+                          {"description", ProgramDescription(program)},
                           {"outlook", OutlookJson(r.programOutlook)}};
     }
     if (!r.definitions.empty()) {
@@ -720,7 +720,7 @@ std::string CheckPlain(const CheckResult& r, int exit) {
         for (const Reader& reader : r.readers) Line(out, ReaderLine(reader));
     }
     if (r.forProgram) {
-        Line(out, r.program.description);
+        Line(out, ProgramDescription(r.program));
         if (r.definitions.empty()) {
             Line(out,
                  "Connecting with DRIVER={" + r.name + "}, it " + OutlookLine(r.programOutlook));

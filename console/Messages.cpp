@@ -184,6 +184,35 @@ std::string DllMessage(const DllVerdict& v) {
     return v.path + " is a program, not a DLL.";
 }
 
+std::string ProgramDescription(const ProgramFacts& p) {
+    if (!p.readable)
+        return p.path + " cannot be read (system error " + std::to_string(p.status) + ").";
+    if (!p.understood) {
+        return p.path + " " + (p.pe ? p.reason : "is " + WhatItIs(p.shape) + ", not a program") +
+               ".";
+    }
+    if (p.runs) {
+        const std::string bits = std::to_string(p.bits);
+        return p.path + " (" + p.build + ") runs as a " + bits +
+               "-bit process here: its driver manager reads the " + bits + "-bit registry view.";
+    }
+    std::string why;
+    switch (p.refusal) {
+        case ProgramFacts::Refusal::PreferredNotRequired:
+            why =
+                "the .NET runtime refuses an image whose flags prefer 32-bit without requiring it";
+            break;
+        case ProgramFacts::Refusal::OtherMachine:
+            why = "it is not built for x86 or x64";
+            break;
+        case ProgramFacts::Refusal::SixtyFourBitOn32:
+        case ProgramFacts::Refusal::None:
+            why = "it is a 64-bit program and this Windows is 32-bit: it cannot run here at all";
+            break;
+    }
+    return p.path + " (" + p.build + ") cannot run here: " + why + ".";
+}
+
 std::string OutlookAdvice(const Outlook& o) {
     return o.culprit.code.empty() ? o.advice : FindingMessage(o.culprit);
 }

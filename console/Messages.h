@@ -13,6 +13,9 @@ namespace tolvane::console {
 // One or two sentences: what is wrong, and what to do.
 std::string FindingMessage(const DoctorFinding& finding);
 
+// What a program is and how it runs here, or why it cannot be read or run.
+std::string ProgramDescription(const ProgramFacts& program);
+
 // What to do about what the program will see.
 std::string OutlookAdvice(const Outlook& outlook);
 

@@ -43,18 +43,6 @@ std::string MachineLabel(std::uint16_t machine) {
     return name != nullptr ? name : "machine 0x" + text::Hex(machine, 4);
 }
 
-// What a file that is not a program is, in words.
-std::string WhatItIs(const PeTables& t) {
-    if (!t.image.pe) {
-        const std::string kind = t.notPeKind;
-        if (kind == "empty") return "an empty file";
-        if (kind == "text") return "a text file";
-        return "not a Windows executable file";
-    }
-    const std::string machine = MachineLabel(t.image.machine);
-    return t.image.dll ? "built for " + machine : "an " + machine + " program, not a DLL";
-}
-
 // What a file that is not a DLL of the view's machine is.
 FileShape ShapeOf(const PeTables& t) {
     FileShape shape;
@@ -603,20 +591,21 @@ const char* LoadErrorText(std::int32_t error) {
 
 ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool windows64) {
     ProgramFacts p;
+    p.path = path;
     // The path as a person names it from a 64-bit shell: System32 is System32.
     const PeTables t = ReadPeTables(files, path, windows64 ? RegView::Bits64 : RegView::Native);
     p.readable = t.image.readable;
     p.pe = t.image.pe;
     if (!p.readable) {
-        p.cannotRead = "cannot be read (system error " + std::to_string(t.status) + ")";
-        p.description = path + " " + p.cannotRead + ".";
+        p.status = t.status;
         return p;
     }
     if (!p.pe || t.magic == 0) {
-        p.cannotRead = p.pe ? t.cannotRead : "is " + WhatItIs(t) + ", not a program";
-        p.description = path + " " + p.cannotRead + ".";
+        p.shape = ShapeOf(t);
+        p.reason = t.cannotRead;
         return p;
     }
+    p.understood = true;
     p.machine = t.image.machine;
     p.pe32Plus = t.pe32Plus;
     p.dll = t.image.dll;
@@ -626,7 +615,6 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
     const bool required = (t.clrFlags & kClr32BitRequired) != 0;
     const bool preferred = (t.clrFlags & kClr32BitPreferred) != 0;
     int bits = 0;  // 0: it cannot run on x86 or x64 Windows
-    std::string why;
     if (p.ilOnly && !p.pe32Plus && p.machine == kMachineX86) {
         if (!required && !preferred) {
             p.build = ".NET Any CPU";
@@ -639,8 +627,7 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
             bits = 32;
         } else {
             p.build = ".NET with 32-bit preferred but not required";
-            why =
-                "the .NET runtime refuses an image whose flags prefer 32-bit without requiring it";
+            p.refusal = ProgramFacts::Refusal::PreferredNotRequired;
         }
     } else {
         const std::string prefix = p.dotnet ? ".NET " : "";
@@ -652,23 +639,16 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
             bits = 64;
         } else {
             p.build = prefix + MachineLabel(p.machine);
-            why = "it is not built for x86 or x64";
+            p.refusal = ProgramFacts::Refusal::OtherMachine;
         }
     }
     if (bits == 64 && !windows64) {
         bits = 0;
-        why = "it is a 64-bit program and this Windows is 32-bit: it cannot run here at all";
+        p.refusal = ProgramFacts::Refusal::SixtyFourBitOn32;
     }
     p.runs = bits != 0;
     p.bits = bits;
     p.view = bits == 64 ? RegView::Bits64 : RegView::Bits32;
-    if (p.runs) {
-        p.description = path + " (" + p.build + ") runs as a " + std::to_string(bits) +
-                        "-bit process here: its driver manager reads the " + std::to_string(bits) +
-                        "-bit registry view.";
-    } else {
-        p.description = path + " (" + p.build + ") cannot run here: " + why + ".";
-    }
     return p;
 }
 

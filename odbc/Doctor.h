@@ -120,9 +120,15 @@ struct DriverDiagnosis {
 
 // How a program is built and so with which bitness it runs here.
 struct ProgramFacts {
-    bool readable = false;   // the file could be read
-    bool pe = false;         // a PE image
-    std::string cannotRead;  // why not, when not
+    std::string path;
+    bool readable = false;  // the file could be read; when not, `status` says why
+    bool pe = false;        // a PE image; when not, `shape` says what it is
+    // Its headers were read, so the fields from `machine` on say how it runs;
+    // when a PE image's were not, `reason` says why.
+    bool understood = false;
+    std::int32_t status = 0;
+    FileShape shape;
+    std::string reason;
     std::uint16_t machine = 0;
     bool pe32Plus = false;
     bool dll = false;
@@ -135,7 +141,9 @@ struct ProgramFacts {
     bool runs = false;               // it can run on this Windows
     int bits = 0;                    // 32 or 64, when it runs
     RegView view = RegView::Bits32;  // the view its driver manager reads, when it runs
-    std::string description;         // one sentence
+    // Why it cannot run, when it cannot.
+    enum class Refusal { None, PreferredNotRequired, OtherMachine, SixtyFourBitOn32 };
+    Refusal refusal = Refusal::None;
 };
 
 // Reads a program's headers. The rule, on x86 and x64 Windows:

@@ -618,11 +618,11 @@ TEST_P(ProgramBitness, FollowsTheLoadersRule) {
     if (c.bits != 0) {
         EXPECT_EQ(p.view, c.bits == 64 ? RegView::Bits64 : RegView::Bits32);
     }
-    EXPECT_NE(
-        p.description.find(c.bits != 0 ? "runs as a " + std::to_string(c.bits) + "-bit process"
-                                       : "cannot run here"),
-        std::string::npos)
-        << p.description;
+    EXPECT_NE(console::ProgramDescription(p).find(
+                  c.bits != 0 ? "runs as a " + std::to_string(c.bits) + "-bit process"
+                              : "cannot run here"),
+              std::string::npos)
+        << console::ProgramDescription(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(
