@@ -215,6 +215,68 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
     }
 }
 
+TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
+    struct ProgramRow {
+        const char* what;
+        std::function<void(ProgramFacts&)> facts;
+        std::string description;
+    };
+    using Refusal = ProgramFacts::Refusal;
+    const ProgramRow rows[] = {
+        {"unreadable", [](ProgramFacts& p) { p.status = 5; },
+         "C:\\App\\app.exe cannot be read (system error 5)."},
+        {"a text file",
+         [](ProgramFacts& p) {
+             p.readable = true;
+             p.shape.notPe = "text";
+         },
+         "C:\\App\\app.exe is a text file, not a program."},
+        {"a PE image whose headers are damaged",
+         [](ProgramFacts& p) {
+             p.readable = p.pe = true;
+             p.reason = "has no optional header";
+         },
+         "C:\\App\\app.exe has no optional header."},
+        {"64-bit",
+         [](ProgramFacts& p) {
+             p.readable = p.pe = p.understood = p.runs = true;
+             p.build = ".NET Any CPU";
+             p.bits = 64;
+         },
+         "C:\\App\\app.exe (.NET Any CPU) runs as a 64-bit process here: its driver manager "
+         "reads the 64-bit registry view."},
+        {"refused by .NET",
+         [](ProgramFacts& p) {
+             p.readable = p.pe = p.understood = true;
+             p.build = ".NET with 32-bit preferred but not required";
+             p.refusal = Refusal::PreferredNotRequired;
+         },
+         "C:\\App\\app.exe (.NET with 32-bit preferred but not required) cannot run here: the "
+         ".NET runtime refuses an image whose flags prefer 32-bit without requiring it."},
+        {"another machine",
+         [](ProgramFacts& p) {
+             p.readable = p.pe = p.understood = true;
+             p.build = "arm64";
+             p.refusal = Refusal::OtherMachine;
+         },
+         "C:\\App\\app.exe (arm64) cannot run here: it is not built for x86 or x64."},
+        {"64-bit on 32-bit Windows",
+         [](ProgramFacts& p) {
+             p.readable = p.pe = p.understood = true;
+             p.build = "x64";
+             p.refusal = Refusal::SixtyFourBitOn32;
+         },
+         "C:\\App\\app.exe (x64) cannot run here: it is a 64-bit program and this Windows is "
+         "32-bit: it cannot run here at all."},
+    };
+    for (const ProgramRow& row : rows) {
+        ProgramFacts p;
+        p.path = "C:\\App\\app.exe";
+        row.facts(p);
+        EXPECT_EQ(console::ProgramDescription(p), row.description) << row.what;
+    }
+}
+
 TEST(FindingMessage, AdviceComesFromTheFindingThatStopsTheLoad) {
     Outlook o;
     o.advice = "Put the driver's 32-bit DLL at C:\\Drivers\\c4otSDX.dll.";
