@@ -615,6 +615,7 @@ TEST_P(ProgramBitness, FollowsTheLoadersRule) {
     EXPECT_EQ(p.build, c.build);
     EXPECT_EQ(p.runs, c.bits != 0);
     EXPECT_EQ(p.bits, c.bits);
+    EXPECT_EQ(p.refusal != ProgramFacts::Refusal::None, c.bits == 0);  // a reason to say why
     if (c.bits != 0) {
         EXPECT_EQ(p.view, c.bits == 64 ? RegView::Bits64 : RegView::Bits32);
     }
