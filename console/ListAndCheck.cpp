@@ -374,14 +374,14 @@ json OutlookJson(const Outlook& o) {
     return {{"connects", o.connects},
             {"state", OrNull(o.state)},
             {"systemError", o.systemError != 0 ? json(o.systemError) : json(nullptr)},
-            {"text", OrNull(o.text)},
+            {"text", OrNull(OutlookText(o))},
             {"advice", OrNull(OutlookAdvice(o))}};
 }
 
 // "connects." or "will see: IM003 [..]. What to do: ...".
 std::string OutlookLine(const Outlook& o) {
     if (o.connects) return "connects.";
-    return "will see: " + (o.state.empty() ? "" : o.state + " ") + o.text +
+    return "will see: " + (o.state.empty() ? "" : o.state + " ") + OutlookText(o) +
            " What to do: " + OutlookAdvice(o);
 }
 

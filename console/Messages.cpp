@@ -213,8 +213,55 @@ std::string ProgramDescription(const ProgramFacts& p) {
     return p.path + " (" + p.build + ") cannot run here: " + why + ".";
 }
 
+std::string OutlookText(const Outlook& o) {
+    const std::string dm = "[Microsoft][ODBC Driver Manager] ";
+    switch (o.stop) {
+        case Outlook::Stop::None:
+            return std::string();
+        case Outlook::Stop::CannotRun:
+            return "The program cannot run on this Windows.";
+        case Outlook::Stop::NoDataSource:
+            return dm + "Data source name not found and no default driver specified";
+        case Outlook::Stop::NotRegistered:
+            return dm + (o.state == "IM014"
+                             ? "The specified DSN contains an architecture mismatch between the "
+                               "Driver and Application"
+                             : "Data source name not found and no default driver specified");
+        case Outlook::Stop::NotLoaded:
+            return dm + "Specified driver could not be loaded due to system error " +
+                   std::to_string(o.systemError) + ": " + LoadErrorText(o.systemError) + " (" +
+                   o.driverName + ", " + o.driverPath + ").";
+        case Outlook::Stop::NoEntryPoints:
+            return "The driver manager loads " + o.driverPath +
+                   " but finds no ODBC entry points in it.";
+    }
+    return std::string();
+}
+
 std::string OutlookAdvice(const Outlook& o) {
-    return o.culprit.code.empty() ? o.advice : FindingMessage(o.culprit);
+    const std::string bits = std::to_string(o.programBits) + "-bit";
+    const std::string other = o.programBits == 64 ? "32-bit" : "64-bit";
+    if (!o.culprit.code.empty()) return FindingMessage(o.culprit);
+    switch (o.stop) {
+        case Outlook::Stop::None:
+        case Outlook::Stop::NoEntryPoints:
+            return std::string();
+        case Outlook::Stop::CannotRun:
+            return "Use a build of the program for this Windows.";
+        case Outlook::Stop::NoDataSource:
+            return "Define the data source where a " + bits +
+                   " program's driver manager reads it: a system data source in the " + bits +
+                   " ODBC administrator, or a user one.";
+        case Outlook::Stop::NotRegistered:
+            return o.registeredInOtherView
+                       ? "The driver \"" + o.driverName + "\" is registered for " + other +
+                             " programs only: use a " + other + " program, or install the " + bits +
+                             " build of the driver."
+                       : "Register the driver \"" + o.driverName + "\" for " + bits + " programs.";
+        case Outlook::Stop::NotLoaded:
+            return "Put the driver's " + bits + " DLL at " + o.driverPath + ".";
+    }
+    return std::string();
 }
 
 }  // namespace tolvane::console

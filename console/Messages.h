@@ -16,7 +16,10 @@ std::string FindingMessage(const DoctorFinding& finding);
 // What a program is and how it runs here, or why it cannot be read or run.
 std::string ProgramDescription(const ProgramFacts& program);
 
-// What to do about what the program will see.
+// The driver manager's message, as the program shows it; empty when it connects.
+std::string OutlookText(const Outlook& outlook);
+
+// What to do about what the program will see; empty when it connects.
 std::string OutlookAdvice(const Outlook& outlook);
 
 }  // namespace tolvane::console

@@ -654,38 +654,22 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
 
 Outlook Foresee(const ConnectSituation& s) {
     Outlook o;
-    const std::string dm = "[Microsoft][ODBC Driver Manager] ";
-    const std::string bits = std::to_string(s.programBits) + "-bit";
-    const std::string other = s.programBits == 64 ? "32-bit" : "64-bit";
+    o.driverName = s.driverName;
+    o.driverPath = s.driverPath;
+    o.programBits = s.programBits;
+    o.registeredInOtherView = s.registeredInOtherView;
     if (!s.programRuns) {
-        o.text = "The program cannot run on this Windows.";
-        o.advice = "Use a build of the program for this Windows.";
+        o.stop = Outlook::Stop::CannotRun;
         return o;
     }
     if (s.by == ConnectBy::DataSource && !s.dataSourceVisible) {
+        o.stop = Outlook::Stop::NoDataSource;
         o.state = "IM002";
-        o.text = dm + "Data source name not found and no default driver specified";
-        o.advice = "Define the data source where a " + bits +
-                   " program's driver manager reads it: "
-                   "a system data source in the " +
-                   bits + " ODBC administrator, or a user one.";
         return o;
     }
     if (!s.registeredInView) {
-        if (s.by == ConnectBy::DataSource && s.registeredInOtherView) {
-            o.state = "IM014";
-            o.text = dm +
-                     "The specified DSN contains an architecture mismatch between the Driver "
-                     "and Application";
-        } else {
-            o.state = "IM002";
-            o.text = dm + "Data source name not found and no default driver specified";
-        }
-        o.advice = s.registeredInOtherView
-                       ? "The driver \"" + s.driverName + "\" is registered for " + other +
-                             " programs only: use a " + other + " program, or install the " + bits +
-                             " build of the driver."
-                       : "Register the driver \"" + s.driverName + "\" for " + bits + " programs.";
+        o.stop = Outlook::Stop::NotRegistered;
+        o.state = s.by == ConnectBy::DataSource && s.registeredInOtherView ? "IM014" : "IM002";
         return o;
     }
     std::int32_t error = s.driverFileError;
@@ -704,23 +688,16 @@ Outlook Foresee(const ConnectSituation& s) {
         }
     }
     if (error != 0) {
+        o.stop = Outlook::Stop::NotLoaded;
         o.state = "IM003";
         o.systemError = error;
-        o.text = dm + "Specified driver could not be loaded due to system error " +
-                 std::to_string(error) + ": " + LoadErrorText(error) + " (" + s.driverName + ", " +
-                 s.driverPath + ").";
-        if (culprit != nullptr) {
-            o.culprit = *culprit;
-        } else {
-            o.advice = "Put the driver's " + bits + " DLL at " + s.driverPath + ".";
-        }
+        if (culprit != nullptr) o.culprit = *culprit;
         return o;
     }
     if (s.diagnosis != nullptr) {
         for (const DoctorFinding& f : s.diagnosis->problems) {
             if (f.code == kNotAnOdbcDriver) {
-                o.text = "The driver manager loads " + s.driverPath +
-                         " but finds no ODBC entry points in it.";
+                o.stop = Outlook::Stop::NoEntryPoints;
                 o.culprit = f;
                 return o;
             }

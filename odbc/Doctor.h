@@ -179,8 +179,20 @@ struct Outlook {
     bool connects = false;         // as far as files and the registry tell
     std::string state;             // "IM002", "IM014", "IM003"; empty otherwise
     std::int32_t systemError = 0;  // with IM003: 126, 193, 127
-    std::string text;              // the driver manager's message, as the program shows it
-    std::string advice;            // what to do, when no finding says it
+    // What stops it, for the driver manager's message and what to do.
+    enum class Stop {
+        None,
+        CannotRun,      // the program cannot run on this Windows
+        NoDataSource,   // its driver manager does not see the data source
+        NotRegistered,  // the driver is not registered in its view
+        NotLoaded,      // the driver's DLL or one it needs fails to load
+        NoEntryPoints,  // the driver's DLL loads but is no ODBC driver
+    };
+    Stop stop = Stop::None;
+    std::string driverName;
+    std::string driverPath;
+    int programBits = 32;
+    bool registeredInOtherView = false;
     // The driver's problem that stops the load, whose message says what to
     // do; its code is empty when there is none.
     DoctorFinding culprit;

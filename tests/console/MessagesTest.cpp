@@ -279,8 +279,10 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
 
 TEST(FindingMessage, AdviceComesFromTheFindingThatStopsTheLoad) {
     Outlook o;
-    o.advice = "Put the driver's 32-bit DLL at C:\\Drivers\\c4otSDX.dll.";
-    EXPECT_EQ(console::OutlookAdvice(o), o.advice);
+    o.stop = Outlook::Stop::NotLoaded;
+    o.driverPath = "C:\\Drivers\\c4otSDX.dll";
+    EXPECT_EQ(console::OutlookAdvice(o),
+              "Put the driver's 32-bit DLL at C:\\Drivers\\c4otSDX.dll.");
     o.culprit = Base();
     o.culprit.code = kDependencyUnreadable;
     o.culprit.kind = FindingKind::Unreadable;

@@ -730,7 +730,8 @@ TEST(Foresee, WhatTheProgramSees) {
         EXPECT_FALSE(o.connects) << row.what;
         EXPECT_EQ(o.state, row.state) << row.what;
         EXPECT_EQ(o.systemError, row.error) << row.what;
-        EXPECT_NE(o.text.find(row.text), std::string::npos) << row.what << ": " << o.text;
+        const std::string text = console::OutlookText(o);
+        EXPECT_NE(text.find(row.text), std::string::npos) << row.what << ": " << text;
         EXPECT_NE(console::OutlookAdvice(o), "") << row.what;
     }
     // A missing DLL fails the load before a missing function is looked for.
