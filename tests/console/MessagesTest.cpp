@@ -277,19 +277,80 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
     }
 }
 
-TEST(FindingMessage, AdviceComesFromTheFindingThatStopsTheLoad) {
-    Outlook o;
-    o.stop = Outlook::Stop::NotLoaded;
-    o.driverPath = "C:\\Drivers\\c4otSDX.dll";
-    EXPECT_EQ(console::OutlookAdvice(o),
-              "Put the driver's 32-bit DLL at C:\\Drivers\\c4otSDX.dll.");
-    o.culprit = Base();
-    o.culprit.code = kDependencyUnreadable;
-    o.culprit.kind = FindingKind::Unreadable;
-    o.culprit.systemError = 5;
-    EXPECT_EQ(
-        console::OutlookAdvice(o),
-        "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read (system error 5).");
+TEST(OutlookWords, WhatTheProgramSeesAndWhatToDo) {
+    using Stop = Outlook::Stop;
+    struct OutlookRow {
+        const char* what;
+        std::function<void(Outlook&)> facts;
+        std::string text;
+        std::string advice;
+    };
+    const std::string dm = "[Microsoft][ODBC Driver Manager] ";
+    const OutlookRow rows[] = {
+        {"it connects", [](Outlook& o) { o.connects = true; }, "", ""},
+        {"the program cannot run", [](Outlook& o) { o.stop = Stop::CannotRun; },
+         "The program cannot run on this Windows.", "Use a build of the program for this Windows."},
+        {"a data source it does not see",
+         [](Outlook& o) {
+             o.stop = Stop::NoDataSource;
+             o.programBits = 64;
+         },
+         dm + "Data source name not found and no default driver specified",
+         "Define the data source where a 64-bit program's driver manager reads it: a system data "
+         "source in the 64-bit ODBC administrator, or a user one."},
+        {"a driver registered nowhere", [](Outlook& o) { o.stop = Stop::NotRegistered; },
+         dm + "Data source name not found and no default driver specified",
+         "Register the driver \"Top\" for 32-bit programs."},
+        {"a data source whose driver is in the other view",
+         [](Outlook& o) {
+             o.stop = Stop::NotRegistered;
+             o.state = "IM014";
+             o.registeredInOtherView = true;
+         },
+         dm + "The specified DSN contains an architecture mismatch between the Driver and "
+              "Application",
+         "The driver \"Top\" is registered for 64-bit programs only: use a 64-bit program, or "
+         "install the 32-bit build of the driver."},
+        {"the Driver DLL itself fails to load",
+         [](Outlook& o) {
+             o.stop = Stop::NotLoaded;
+             o.systemError = 193;
+         },
+         dm + "Specified driver could not be loaded due to system error 193: %1 is not a valid "
+              "Win32 application. (Top, C:\\Drivers\\c4otSDX.dll).",
+         "Put the driver's 32-bit DLL at C:\\Drivers\\c4otSDX.dll."},
+        {"a dependency stops the load: its finding says what to do",
+         [](Outlook& o) {
+             o.stop = Stop::NotLoaded;
+             o.systemError = 5;
+             o.culprit = Base();
+             o.culprit.code = kDependencyUnreadable;
+             o.culprit.kind = FindingKind::Unreadable;
+             o.culprit.systemError = 5;
+         },
+         dm + "Specified driver could not be loaded due to system error 5:  (Top, "
+              "C:\\Drivers\\c4otSDX.dll).",
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read (system error 5)."},
+        {"no entry points",
+         [](Outlook& o) {
+             o.stop = Stop::NoEntryPoints;
+             o.culprit = Base();
+             o.culprit.code = kNotAnOdbcDriver;
+             o.culprit.kind = FindingKind::NoEntryPoints;
+         },
+         "The driver manager loads C:\\Drivers\\c4otSDX.dll but finds no ODBC entry points in "
+         "it.",
+         "helper.dll exports neither SQLDriverConnect nor SQLConnect (nor their A or W forms): it "
+         "is not an ODBC driver. Register the driver's own DLL."},
+    };
+    for (const OutlookRow& row : rows) {
+        Outlook o;
+        o.driverName = "Top";
+        o.driverPath = "C:\\Drivers\\c4otSDX.dll";
+        row.facts(o);
+        EXPECT_EQ(console::OutlookText(o), row.text) << row.what;
+        EXPECT_EQ(console::OutlookAdvice(o), row.advice) << row.what;
+    }
 }
 
 }  // namespace
