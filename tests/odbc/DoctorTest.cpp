@@ -744,6 +744,17 @@ TEST(Foresee, WhatTheProgramSees) {
     cannot.programRuns = false;
     EXPECT_FALSE(Foresee(cannot).connects);
     EXPECT_EQ(Foresee(cannot).state, "");
+    // A DLL that loads but is no driver: its finding says what to do.
+    DriverDiagnosis noEntries = healthy;
+    noEntries.problems.push_back(missing.problems[0]);
+    noEntries.problems[0].code = kNotAnOdbcDriver;
+    noEntries.problems[0].loadError = 0;
+    ConnectSituation loads = s;
+    loads.diagnosis = &noEntries;
+    const Outlook o = Foresee(loads);
+    EXPECT_FALSE(o.connects);
+    EXPECT_EQ(o.stop, Outlook::Stop::NoEntryPoints);
+    EXPECT_EQ(o.culprit.code, kNotAnOdbcDriver);
 }
 
 }  // namespace
