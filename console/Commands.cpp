@@ -161,12 +161,10 @@ bool SamePath(const std::string& a, const std::string& b) { return SameName(a, b
 DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     DllVerdict v;
     v.machine = "unknown";
-    const std::string& shown = path;  // as stored: the printer escapes each line
+    v.path = path;
+    v.view = view;
     if (!IsAbsolutePath(path)) {
         v.code = kDllPathRelative;
-        v.message = "The DLL path \"" + shown +
-                    "\" is not absolute: the driver manager looks for it from the folder of "
-                    "each program that loads it.";
         return v;
     }
     const FileFacts facts = c.files.Inspect(path, view);
@@ -175,41 +173,32 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
             facts.status == 3) {  // the file or a folder on its path is missing
             v.code = kDllMissing;
             v.machine = "missing";
-            v.message = "The DLL " + shown + " does not exist.";
         } else {
             v.code = kDllUnreadable;
-            v.message = "The DLL " + shown + " cannot be reached: " + StatusText(facts.status);
+            v.status = facts.status;
         }
         return v;
     }
     if (facts.folder) {
         v.code = kDllIsFolder;
         v.machine = "missing";
-        v.message = shown + " is a folder, not a DLL.";
         return v;
     }
     v.exists = true;
     const PeImage image = ReadPeImage(c.files, path, view);
     if (!image.readable) {
         v.code = kDllUnreadable;
-        v.message = shown + " cannot be read: " + StatusText(image.status);
+        v.status = image.status;
         return v;
     }
     v.machine = image.pe ? MachineName(image.machine) : "other";
     // The 64-bit view's driver manager runs in 64-bit programs: x64 there.
     const bool x64 = view == RegView::Bits64;
-    v.code = x64 ? kDllNotX64 : kDllNotX86;
-    if (!image.pe) {
-        v.message = shown + " is not a Windows DLL.";
-    } else if (image.machine != (x64 ? kMachineX64 : kMachineX86)) {
-        v.message = shown + " is built for " + MachineName(image.machine) +
-                    (x64 ? ", not x64: the 64-bit driver manager cannot load it."
-                         : ", not x86: the 32-bit driver manager cannot load it.");
-    } else if (!image.dll) {
-        v.message = shown + " is a program, not a DLL.";
-    } else {
-        v.code = nullptr;
-    }
+    v.pe = image.pe;
+    v.imageMachine = image.machine;
+    v.dll = image.dll;
+    const bool good = image.pe && image.machine == (x64 ? kMachineX64 : kMachineX86) && image.dll;
+    v.code = good ? nullptr : x64 ? kDllNotX64 : kDllNotX86;
     return v;
 }
 

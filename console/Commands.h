@@ -87,14 +87,21 @@ bool SamePath(const std::string& a, const std::string& b);
 // and what is wrong with it as that view's driver DLL (x86 in the 32-bit
 // view, x64 in the 64-bit one).
 struct DllVerdict {
-    const char* code = nullptr;  // the problem code, or null for a good x86 DLL
-    std::string message;         // names as stored, not escaped
-    bool exists = false;         // a file (not a folder) is there
+    const char* code = nullptr;      // the problem code, or null for a good x86 DLL
+    std::string path;                // as stored, not escaped
+    RegView view = kDriverView;      // the view it was judged in
+    bool exists = false;             // a file (not a folder) is there
+    std::int32_t status = 0;         // why it could not be reached (no file) or read (a file)
+    bool pe = false;                 // a PE image ...
+    std::uint16_t imageMachine = 0;  // ... of this machine ...
+    bool dll = false;                // ... that is a DLL
     // "x86", "x64", "arm64", "other" (no PE image or another machine),
     // "missing" (no file), or "unknown" (a relative path, or unreadable).
     std::string machine;
 };
 DllVerdict JudgeDll(Context& c, const std::string& path, RegView view);
+// What is wrong with it, in words (console/Messages.cpp); empty for a good DLL.
+std::string DllMessage(const DllVerdict& verdict);
 
 // The data sources that name a driver: the system ones of each view and the
 // current user's (HKCU is shared by both views; they count as 32-bit).

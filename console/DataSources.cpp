@@ -358,7 +358,7 @@ int HealthyDriver(Context& c, const std::string& driver, DriverFound& found, boo
     if (verdict.code != nullptr && !force) {
         return Bad(c, "the driver " + Quoted(found.name) +
                           " is not healthy in the 32-bit registry view (" + verdict.code +
-                          "): " + Shown(verdict.message));
+                          "): " + Shown(DllMessage(verdict)));
     }
     return kDone;
 }

@@ -246,7 +246,7 @@ int Install(const Arguments& args, Context& c) {
     const std::string expanded = c.system.ExpandEnvironment(text::TrimRight(args.dll), kDriverView);
     const std::string path = c.files.FullPath(text::TrimRight(expanded));
     const DllVerdict dll = JudgeDll(c, path, kDriverView);
-    if (dll.code != nullptr) return BadInput(c, dll.message);
+    if (dll.code != nullptr) return BadInput(c, DllMessage(dll));
 
     WritersLock lock(&c.system, kWritersWaitMs);
     if (int code = StartWriting(c, lock, args.dryRun)) return code;

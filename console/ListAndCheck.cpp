@@ -6,6 +6,7 @@
 #include "console/DataSources.h"
 #include "console/Findings.h"
 #include "console/Json.h"
+#include "console/Messages.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
 #include "odbc/ProblemCodes.h"
@@ -129,7 +130,7 @@ bool GoodCount(const RegistryValue* v) {
 
 // A doctor's finding, added as check adds one.
 void AddFinding(Findings& found, const DoctorFinding& f) {
-    found.Add(f.code, f.message, f.chain, f.function);
+    found.Add(f.code, FindingMessage(f), f.chain, f.function);
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     if (!h.named) return h;
     h.dll = JudgeDll(c, h.path, view);
     if (h.dll.code != nullptr) {
-        h.found.Add(h.dll.code, h.dll.message);
+        h.found.Add(h.dll.code, DllMessage(h.dll));
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
         return h;
@@ -356,15 +357,15 @@ json OutlookJson(const Outlook& o) {
     return {{"connects", o.connects},
             {"state", OrNull(o.state)},
             {"systemError", o.systemError != 0 ? json(o.systemError) : json(nullptr)},
-            {"text", OrNull(o.text)},
-            {"advice", OrNull(o.advice)}};
+            {"text", OrNull(OutlookText(o))},
+            {"advice", OrNull(OutlookAdvice(o))}};
 }
 
 // "connects." or "will see: IM003 [..]. What to do: ...".
 std::string OutlookLine(const Outlook& o) {
     if (o.connects) return "connects.";
-    return "will see: " + (o.state.empty() ? "" : o.state + " ") + o.text +
-           " What to do: " + o.advice;
+    return "will see: " + (o.state.empty() ? "" : o.state + " ") + OutlookText(o) +
+           " What to do: " + OutlookAdvice(o);
 }
 
 }  // namespace
@@ -517,7 +518,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         const std::string expanded =
             c.system.ExpandEnvironment(text::TrimRight(args.program), kDriverView);
         program = ReadProgram(c.files, c.files.FullPath(text::TrimRight(expanded)), Windows64(c));
-        if (!program.cannotRead.empty()) return BadInput(c, program.description);
+        if (!program.understood) return BadInput(c, ProgramDescription(program));
     }
     const std::vector<Definition>& definitions = r.definitions;
     r.name = definitions.empty() ? text::TrimRight(args.name) : definitions.front().driver;
@@ -581,7 +582,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         Outlook& o = r.programOutlook;
         if (!program.runs) {
             o = foresee(kDriverView, false, ConnectBy::DriverKeyword);
-            found.Add(kProgramCannotRun, program.description);
+            found.Add(kProgramCannotRun, ProgramDescription(program));
         } else {
             if (program.view == RegView::Bits64) {
                 // The 64-bit view's DLLs are the program's: their faults are its.
@@ -672,7 +673,7 @@ json CheckJson(const CheckResult& r) {
                           {"runs", program.runs},
                           {"bits", program.runs ? json(program.bits) : json(nullptr)},
                           {"view", program.runs ? json(ViewName(program.view)) : json(nullptr)},
-                          {"description", program.description},
+                          {"description", ProgramDescription(program)},
                           {"outlook", OutlookJson(r.programOutlook)}};
     }
     if (!r.definitions.empty()) {
@@ -707,7 +708,7 @@ std::string CheckPlain(const CheckResult& r, int exit) {
         for (const Reader& reader : r.readers) Line(out, ReaderLine(reader));
     }
     if (r.forProgram) {
-        Line(out, r.program.description);
+        Line(out, ProgramDescription(r.program));
         if (r.definitions.empty()) {
             Line(out,
                  "Connecting with DRIVER={" + r.name + "}, it " + OutlookLine(r.programOutlook));

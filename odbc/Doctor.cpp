@@ -38,25 +38,19 @@ std::string WithExtension(const std::string& name) {
     return FileName(name).find('.') == std::string::npos ? name + ".dll" : name;
 }
 
-std::string ViewMachine(std::uint16_t machine) { return machine == kMachineX64 ? "x64" : "x86"; }
-
-std::string Bits(std::uint16_t machine) { return machine == kMachineX64 ? "64-bit" : "32-bit"; }
-
 std::string MachineLabel(std::uint16_t machine) {
     const char* name = machine::Name(machine);
     return name != nullptr ? name : "machine 0x" + text::Hex(machine, 4);
 }
 
 // What a file that is not a DLL of the view's machine is.
-std::string WhatItIs(const PeTables& t) {
-    if (!t.image.pe) {
-        const std::string kind = t.notPeKind;
-        if (kind == "empty") return "an empty file";
-        if (kind == "text") return "a text file";
-        return "not a Windows executable file";
-    }
-    const std::string machine = MachineLabel(t.image.machine);
-    return t.image.dll ? "built for " + machine : "an " + machine + " program, not a DLL";
+FileShape ShapeOf(const PeTables& t) {
+    FileShape shape;
+    shape.pe = t.image.pe;
+    shape.notPe = t.image.pe ? "" : t.notPeKind;
+    shape.machine = t.image.machine;
+    shape.dll = t.image.dll;
+    return shape;
 }
 
 // The Visual C++ run time a DLL name belongs to: "2015-2022" and the like,
@@ -87,24 +81,6 @@ std::string RuntimeOf(const std::string& file) {
     if (number == "90") return "2008";
     if (number == "80") return "2005";
     return "old";
-}
-
-std::string RuntimeAdvice(const std::string& file, std::uint16_t machine) {
-    const std::string runtime = RuntimeOf(file);
-    const std::string arch = ViewMachine(machine);
-    if (runtime.empty()) return "";
-    if (runtime == "debug") {
-        return " It belongs to a debug build of the Visual C++ run time, which no redistributable "
-               "installs: the DLL that imports it was built for debugging, and needs its release "
-               "build.";
-    }
-    if (runtime == "old") {
-        return " It is part of an old Visual C++ run time: install the redistributable that the "
-               "driver's vendor names, for " +
-               arch + ".";
-    }
-    return " It is part of the Visual C++ run time: install the Microsoft Visual C++ " + runtime +
-           " Redistributable (" + arch + ").";
 }
 
 // The Visual C++ 2005 and 2008 run times are side-by-side assemblies that
@@ -314,26 +290,24 @@ void Doctor::Judge(Walk& w, bool delayed, const std::vector<std::string>& chain,
     if (!t.image.readable) {
         f.code = delayed ? kDelayDependencyUnreadable : kDependencyUnreadable;
         f.loadError = t.status;
-        f.message = f.ChainText() + ": " + path + " cannot be read (system error " +
-                    std::to_string(t.status) + ").";
+        f.kind = FindingKind::Unreadable;
+        f.systemError = t.status;
     } else if (!t.image.pe || t.image.machine != place.machine || !t.image.dll) {
         f.code = delayed ? (x64 ? kDelayDependencyNotX64 : kDelayDependencyNotX86)
                          : (x64 ? kDependencyNotX64 : kDependencyNotX86);
         f.loadError = 193;
-        f.message = f.ChainText() + ": " + path + " is " + WhatItIs(t) + ", not an " +
-                    ViewMachine(place.machine) + " DLL, so a " + Bits(place.machine) +
-                    " program cannot load it. Put the " + ViewMachine(place.machine) +
-                    " build of " + FileName(path) +
-                    " there, or remove it so that the loader "
-                    "finds the right one further on.";
+        f.kind = FindingKind::NotOfMachine;
+        f.shape = ShapeOf(t);
     } else if (!t.cannotRead.empty()) {
         f.code = delayed ? kDelayDependencyUnreadable : kDependencyUnreadable;
         f.loadError = t.status != 0 ? t.status : 193;
-        f.message = f.ChainText() + ": " + path + " cannot be read: " + t.cannotRead + ".";
+        f.kind = FindingKind::Damaged;
+        f.reason = t.cannotRead;
     } else {
         return;
     }
-    if (delayed) f.message += " It is delay-loaded: the driver fails only when it first calls it.";
+    f.delayed = delayed;
+    f.viewMachine = place.machine;
     w.Report(delayed, std::move(f));
 }
 
@@ -343,46 +317,47 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
     std::string name = function.name;
     std::uint32_t ordinal = function.ordinal;
     std::string importer = chain.size() >= 2 ? chain[chain.size() - 2] : std::string();
-    std::string via;  // "helper.dll forwards X to it", once a forwarder was followed
+    std::string forwardedBy;    // once a forwarder was followed: the DLL that forwarded ...
+    std::string forwardedName;  // ... and the name it forwarded
     std::set<std::string> seen;
-    auto missing = [&](const std::string& why) {
+    auto missing = [&](FindingKind kind, const std::string& forwarder) {
         DoctorFinding f;
+        f.kind = kind;
+        f.delayed = delayed;
+        f.viewMachine = place.machine;
+        f.importer = importer;
+        f.forwardedBy = forwardedBy;
+        f.forwardedName = forwardedName;
+        f.forwarder = forwarder;
         f.code = delayed ? kDelayDependencyMissingFunction : kDependencyMissingFunction;
         f.chain = chain;
         f.path = path;
         f.function = name.empty() ? "#" + std::to_string(ordinal) : name;
+        f.byOrdinal = name.empty();
         f.loadError = 127;
-        const std::string what =
-            name.empty() ? "the function with ordinal " + std::to_string(ordinal) : name;
-        f.message = f.ChainText() + ": " + FileName(path) + " (" + path + ") " + why + " " + what +
-                    (via.empty() ? ", which " + importer + " imports" : ", to which " + via) +
-                    ". It is another version of " + FileName(path) +
-                    " than the one the driver was built with: install the version the driver's "
-                    "vendor ships with it.";
-        if (delayed)
-            f.message += " It is delay-loaded: the driver fails only when it first calls it.";
         w.Report(delayed, std::move(f));
     };
     for (int hop = 0;; ++hop) {
         const std::string key =
             text::Upper(path) + "|" + (name.empty() ? "#" + std::to_string(ordinal) : name);
         if (hop > kMaxForwards || !seen.insert(key).second) {
-            missing("forwards in a loop and never reaches");
+            missing(FindingKind::ForwardLoop, "");
             return;
         }
         const PeTables& t = Tables(path, place.view);
         const PeExport* e = name.empty() ? FindExportByOrdinal(t, ordinal) : FindExport(t, name);
         if (e == nullptr) {
-            missing("has no");
+            missing(FindingKind::FunctionAbsent, "");
             return;
         }
         if (e->forwarder.empty()) return;
         const std::size_t dot = e->forwarder.rfind('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == e->forwarder.size()) {
-            missing("has a forwarder \"" + e->forwarder + "\" that names no DLL and function for");
+            missing(FindingKind::ForwarderNoTarget, e->forwarder);
             return;
         }
-        via = FileName(path) + " forwards " + (name.empty() ? "#" + std::to_string(ordinal) : name);
+        forwardedBy = FileName(path);
+        forwardedName = name.empty() ? "#" + std::to_string(ordinal) : name;
         const std::string target = e->forwarder.substr(0, dot);
         const std::string next = e->forwarder.substr(dot + 1);
         if (next[0] == '#') {
@@ -393,7 +368,7 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
                 n = n * 10 + static_cast<std::uint32_t>(next[i] - '0');
             }
             if (!digits || n > 0xFFFF) {
-                missing("has a forwarder \"" + e->forwarder + "\" with no ordinal for");
+                missing(FindingKind::ForwarderNoOrdinal, e->forwarder);
                 return;
             }
             name.clear();
@@ -409,9 +384,12 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
             f.chain = chain;
             f.chain.push_back(r.file);
             f.loadError = 126;
-            f.message = f.ChainText() + ": " + r.file + " is missing; " + via +
-                        " to it. It is in none of the folders the loader searches." +
-                        RuntimeAdvice(r.file, place.machine);
+            f.kind = FindingKind::ForwardedMissing;
+            f.delayed = delayed;
+            f.viewMachine = place.machine;
+            f.forwardedBy = forwardedBy;
+            f.forwardedName = forwardedName;
+            f.runtime = RuntimeOf(r.file);
             w.Report(delayed, std::move(f));
             return;
         }
@@ -438,26 +416,13 @@ void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool d
         f.chain = chain;
         f.chain.push_back(r.kind == Resolved::kNoUcrt ? import.dll : r.file);
         f.loadError = 126;
-        if (r.kind == Resolved::kNoUcrt) {
-            f.message = f.ChainText() + ": " + import.dll +
-                        " needs the Universal C Runtime (ucrtbase.dll in " + place.system +
-                        "), which is missing: install the Microsoft Visual C++ 2015-2022 "
-                        "Redistributable (" +
-                        ViewMachine(place.machine) +
-                        "), which brings it, or Windows' update for the Universal C Runtime.";
-        } else {
-            f.message = f.ChainText() + ": " + r.file +
-                        " is missing: it is in none of the folders the loader searches (" +
-                        (w.ownFolder.empty() ? "" : "the DLL's own folder " + w.ownFolder + ", ") +
-                        place.system + ", " + place.windows + " and the machine's PATH)." +
-                        (text::Upper(r.file) == "UCRTBASE.DLL"
-                             ? " It is the Universal C Runtime: install the Microsoft Visual C++ "
-                               "2015-2022 Redistributable (" +
-                                   ViewMachine(place.machine) + "), which brings it."
-                             : RuntimeAdvice(r.file, place.machine));
-        }
-        if (delayed)
-            f.message += " It is delay-loaded: the driver fails only when it first calls it.";
+        f.kind = r.kind == Resolved::kNoUcrt ? FindingKind::NoUcrt : FindingKind::Missing;
+        f.delayed = delayed;
+        f.viewMachine = place.machine;
+        f.ownFolder = w.ownFolder;
+        f.systemFolder = place.system;
+        f.windowsFolder = place.windows;
+        f.runtime = RuntimeOf(r.file);
         w.Report(delayed, std::move(f));
         return;
     }
@@ -499,8 +464,8 @@ void Doctor::Visit(Walk& w, std::size_t node) {
         f.code = kDelayDependencyUnreadable;
         f.chain = w.Chain(node);
         f.path = path;
-        f.message =
-            f.ChainText() + ": its delay-load table cannot be read: " + t.delayCannotRead + ".";
+        f.kind = FindingKind::DelayTableDamaged;
+        f.reason = t.delayCannotRead;
         w.Report(true, std::move(f));
     }
     for (const PeImportedDll& import : t.delayImports) Edge(w, node, import, true);
@@ -515,29 +480,32 @@ void Doctor::WalkFrom(Walk& w, const std::string& rootPath, bool setup) {
     const std::string file = FileName(rootPath);
     const FileFacts facts = Inspect(rootPath, place.view);
     const PeTables& t = Tables(rootPath, place.view);
-    std::string why;
+    bool usable = false;
+    DoctorFinding f;
     if (!facts.exists) {
-        why = "does not exist (system error " + std::to_string(facts.status) + ")";
+        f.kind = FindingKind::SetupNotThere;
+        f.systemError = facts.status;
     } else if (facts.folder) {
-        why = "is a folder";
+        f.kind = FindingKind::SetupFolder;
     } else if (!t.image.readable) {
-        why = "cannot be read (system error " + std::to_string(t.status) + ")";
+        f.kind = FindingKind::SetupUnreadable;
+        f.systemError = t.status;
     } else if (!t.image.pe || t.image.machine != place.machine || !t.image.dll) {
-        why = "is " + WhatItIs(t) + ", not an " + ViewMachine(place.machine) + " DLL";
+        f.kind = FindingKind::SetupNotOfMachine;
+        f.shape = ShapeOf(t);
+    } else {
+        usable = true;
     }
-    if (!why.empty()) {
+    f.viewMachine = place.machine;
+    if (!usable) {
         if (!setup) {
-            d.notJudged = rootPath + " " + why;
+            d.notJudged = rootPath;
             return;
         }
-        DoctorFinding f;
         f.code = kSetupNotOdbc;
         f.chain = {file};
         f.path = rootPath;
         f.loadError = !facts.exists ? 126 : !t.image.readable ? t.status : 193;
-        f.message = "The Setup DLL " + rootPath + " " + why +
-                    ": the ODBC administrator will say that the driver's setup routines could "
-                    "not be found.";
         w.Report(false, std::move(f));
         return;
     }
@@ -557,17 +525,13 @@ void Doctor::WalkFrom(Walk& w, const std::string& rootPath, bool setup) {
         for (const char* entry : driverEntries) any = any || FindExport(t, entry) != nullptr;
     }
     if (any) return;
-    DoctorFinding f;
+    f = DoctorFinding();
+    f.kind = FindingKind::NoEntryPoints;
+    f.setupRole = setup;
+    f.viewMachine = place.machine;
     f.code = setup ? kSetupNotOdbc : kNotAnOdbcDriver;
     f.chain = {file};
     f.path = rootPath;
-    f.message = setup ? file +
-                            " exports neither ConfigDSN nor ConfigDSNW: the ODBC administrator "
-                            "will say that the driver's setup routines could not be found. "
-                            "Register the driver's own setup DLL."
-                      : file +
-                            " exports neither SQLDriverConnect nor SQLConnect (nor their A or "
-                            "W forms): it is not an ODBC driver. Register the driver's own DLL.";
     w.Report(false, std::move(f));
 }
 
@@ -598,10 +562,8 @@ DriverDiagnosis Doctor::Diagnose(const std::string& driverPath, const std::strin
             f.code = kSetupNotOdbc;
             f.chain = {FileName(driverPath)};
             f.path = driverPath;
-            f.message = FileName(driverPath) +
-                        " is also the Setup DLL, and exports neither ConfigDSN nor ConfigDSNW: "
-                        "the ODBC administrator will say that the driver's setup routines could "
-                        "not be found.";
+            f.kind = FindingKind::SharedSetupNoConfig;
+            f.viewMachine = w.place->machine;
             w.Report(false, std::move(f));
         }
     } else if (!noSetup) {
@@ -629,20 +591,21 @@ const char* LoadErrorText(std::int32_t error) {
 
 ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool windows64) {
     ProgramFacts p;
+    p.path = path;
     // The path as a person names it from a 64-bit shell: System32 is System32.
     const PeTables t = ReadPeTables(files, path, windows64 ? RegView::Bits64 : RegView::Native);
     p.readable = t.image.readable;
     p.pe = t.image.pe;
     if (!p.readable) {
-        p.cannotRead = "cannot be read (system error " + std::to_string(t.status) + ")";
-        p.description = path + " " + p.cannotRead + ".";
+        p.status = t.status;
         return p;
     }
     if (!p.pe || t.magic == 0) {
-        p.cannotRead = p.pe ? t.cannotRead : "is " + WhatItIs(t) + ", not a program";
-        p.description = path + " " + p.cannotRead + ".";
+        p.shape = ShapeOf(t);
+        p.reason = t.cannotRead;
         return p;
     }
+    p.understood = true;
     p.machine = t.image.machine;
     p.pe32Plus = t.pe32Plus;
     p.dll = t.image.dll;
@@ -652,7 +615,6 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
     const bool required = (t.clrFlags & kClr32BitRequired) != 0;
     const bool preferred = (t.clrFlags & kClr32BitPreferred) != 0;
     int bits = 0;  // 0: it cannot run on x86 or x64 Windows
-    std::string why;
     if (p.ilOnly && !p.pe32Plus && p.machine == kMachineX86) {
         if (!required && !preferred) {
             p.build = ".NET Any CPU";
@@ -665,8 +627,7 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
             bits = 32;
         } else {
             p.build = ".NET with 32-bit preferred but not required";
-            why =
-                "the .NET runtime refuses an image whose flags prefer 32-bit without requiring it";
+            p.refusal = ProgramFacts::Refusal::PreferredNotRequired;
         }
     } else {
         const std::string prefix = p.dotnet ? ".NET " : "";
@@ -678,64 +639,41 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
             bits = 64;
         } else {
             p.build = prefix + MachineLabel(p.machine);
-            why = "it is not built for x86 or x64";
+            p.refusal = ProgramFacts::Refusal::OtherMachine;
         }
     }
     if (bits == 64 && !windows64) {
         bits = 0;
-        why = "it is a 64-bit program and this Windows is 32-bit: it cannot run here at all";
+        p.refusal = ProgramFacts::Refusal::SixtyFourBitOn32;
     }
     p.runs = bits != 0;
     p.bits = bits;
     p.view = bits == 64 ? RegView::Bits64 : RegView::Bits32;
-    if (p.runs) {
-        p.description = path + " (" + p.build + ") runs as a " + std::to_string(bits) +
-                        "-bit process here: its driver manager reads the " + std::to_string(bits) +
-                        "-bit registry view.";
-    } else {
-        p.description = path + " (" + p.build + ") cannot run here: " + why + ".";
-    }
     return p;
 }
 
 Outlook Foresee(const ConnectSituation& s) {
     Outlook o;
-    const std::string dm = "[Microsoft][ODBC Driver Manager] ";
-    const std::string bits = std::to_string(s.programBits) + "-bit";
-    const std::string other = s.programBits == 64 ? "32-bit" : "64-bit";
+    o.driverName = s.driverName;
+    o.driverPath = s.driverPath;
+    o.programBits = s.programBits;
+    o.registeredInOtherView = s.registeredInOtherView;
     if (!s.programRuns) {
-        o.text = "The program cannot run on this Windows.";
-        o.advice = "Use a build of the program for this Windows.";
+        o.stop = Outlook::Stop::CannotRun;
         return o;
     }
     if (s.by == ConnectBy::DataSource && !s.dataSourceVisible) {
+        o.stop = Outlook::Stop::NoDataSource;
         o.state = "IM002";
-        o.text = dm + "Data source name not found and no default driver specified";
-        o.advice = "Define the data source where a " + bits +
-                   " program's driver manager reads it: "
-                   "a system data source in the " +
-                   bits + " ODBC administrator, or a user one.";
         return o;
     }
     if (!s.registeredInView) {
-        if (s.by == ConnectBy::DataSource && s.registeredInOtherView) {
-            o.state = "IM014";
-            o.text = dm +
-                     "The specified DSN contains an architecture mismatch between the Driver "
-                     "and Application";
-        } else {
-            o.state = "IM002";
-            o.text = dm + "Data source name not found and no default driver specified";
-        }
-        o.advice = s.registeredInOtherView
-                       ? "The driver \"" + s.driverName + "\" is registered for " + other +
-                             " programs only: use a " + other + " program, or install the " + bits +
-                             " build of the driver."
-                       : "Register the driver \"" + s.driverName + "\" for " + bits + " programs.";
+        o.stop = Outlook::Stop::NotRegistered;
+        o.state = s.by == ConnectBy::DataSource && s.registeredInOtherView ? "IM014" : "IM002";
         return o;
     }
     std::int32_t error = s.driverFileError;
-    std::string culprit;
+    const DoctorFinding* culprit = nullptr;
     // The loader maps every DLL of the tree before it binds any function:
     // a missing or wrong DLL (126, 193) fails the load before a missing
     // function (127) can.
@@ -744,27 +682,23 @@ Outlook Foresee(const ConnectSituation& s) {
         for (const DoctorFinding& f : s.diagnosis->problems) {
             if (f.loadError != 0 && f.code != kSetupNotOdbc && (f.loadError == 127) == functions) {
                 error = f.loadError;
-                culprit = f.message;
+                culprit = &f;
                 break;
             }
         }
     }
     if (error != 0) {
+        o.stop = Outlook::Stop::NotLoaded;
         o.state = "IM003";
         o.systemError = error;
-        o.text = dm + "Specified driver could not be loaded due to system error " +
-                 std::to_string(error) + ": " + LoadErrorText(error) + " (" + s.driverName + ", " +
-                 s.driverPath + ").";
-        o.advice = culprit.empty() ? "Put the driver's " + bits + " DLL at " + s.driverPath + "."
-                                   : culprit;
+        if (culprit != nullptr) o.culprit = *culprit;
         return o;
     }
     if (s.diagnosis != nullptr) {
         for (const DoctorFinding& f : s.diagnosis->problems) {
             if (f.code == kNotAnOdbcDriver) {
-                o.text = "The driver manager loads " + s.driverPath +
-                         " but finds no ODBC entry points in it.";
-                o.advice = f.message;
+                o.stop = Outlook::Stop::NoEntryPoints;
+                o.culprit = f;
                 return o;
             }
         }

@@ -31,18 +31,68 @@ inline constexpr char kKnownDllsKey[] =
 inline constexpr char kMachineEnvironmentKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
+// What a file that is not a DLL of the view's machine is: no PE image
+// (`notPe`: "empty", "text" or "data"), or an image of `machine` that is a
+// DLL or a program.
+struct FileShape {
+    bool pe = false;
+    std::string notPe;
+    std::uint16_t machine = 0;
+    bool dll = false;
+};
+
+// Which of a code's situations a finding is; with the facts below, all a
+// message needs.
+enum class FindingKind {
+    Unreadable,           // `path`: the read failed with `systemError`
+    NotOfMachine,         // `path` is `shape`, not a DLL of `viewMachine`
+    Damaged,              // `path`'s tables cannot be read: `reason`
+    DelayTableDamaged,    // the delay-load table of `path` cannot be read: `reason`
+    FunctionAbsent,       // `path` has no `function`
+    ForwardLoop,          // `path` forwards `function` in a loop
+    ForwarderNoTarget,    // `path`'s `forwarder` names no DLL and function
+    ForwarderNoOrdinal,   // `path`'s `forwarder` has no ordinal
+    ForwardedMissing,     // the DLL `forwardedBy` forwards `forwardedName` to is missing
+    Missing,              // the chain's last DLL is in none of the folders searched
+    NoUcrt,               // the chain's last DLL needs the Universal C Runtime, missing
+    SetupNotThere,        // the Setup DLL `path` does not exist (`systemError`)
+    SetupFolder,          // the Setup DLL `path` is a folder
+    SetupUnreadable,      // the Setup DLL `path` cannot be read (`systemError`)
+    SetupNotOfMachine,    // the Setup DLL `path` is `shape`, not a DLL of `viewMachine`
+    NoEntryPoints,        // `path` exports none of its role's entry points
+    SharedSetupNoConfig,  // `path`, Driver and Setup both, exports no ConfigDSN
+};
+
 struct DoctorFinding {
     std::string code;
+    FindingKind kind = FindingKind::Missing;
     // File names from the Driver (or Setup) DLL down to the culprit, as
     // found on disk or, for a missing one, as imported.
     std::vector<std::string> chain;
-    std::string function;  // dependency-missing-function: the name, or "#12" for an ordinal
-    std::string path;      // where the culprit was found; empty when it was not
-    std::string message;   // one or two sentences: what is wrong, and what to do
+    std::string function;    // dependency-missing-function: the name, or "#12" for an ordinal
+    bool byOrdinal = false;  // `function` is an ordinal
+    std::string path;        // where the culprit was found; empty when it was not
     // What LoadLibrary fails with because of it: 126 (module not found),
     // 193 (not a valid Win32 application), 127 (procedure not found), the
     // read's own error; 0 when the DLL loads all the same.
     std::int32_t loadError = 0;
+    bool delayed = false;           // found through a delay-load import
+    std::int32_t systemError = 0;   // the read's error, where the read failed
+    std::uint16_t viewMachine = 0;  // the machine of the view's DLLs
+    FileShape shape;                // what the culprit is, when of another machine
+    std::string reason;             // why the reader could not read the tables
+    std::string importer;           // the DLL that imports `function`
+    std::string forwardedBy;        // the last DLL that forwarded `function` ...
+    std::string forwardedName;      // ... and under which name ("#3" for an ordinal)
+    std::string forwarder;          // the export's forwarder as written
+    bool setupRole = false;         // NoEntryPoints: the Setup DLL, not the Driver DLL
+    // Where the loader searched for a missing DLL.
+    std::string ownFolder;
+    std::string systemFolder;
+    std::string windowsFolder;
+    // The Visual C++ run time a missing DLL belongs to: "2015-2022" and the
+    // like, "old", "debug", "" for none.
+    std::string runtime;
 
     // "c4otSDX.dll -> helper.dll -> MSVCP140.dll".
     std::string ChainText() const;
@@ -56,7 +106,7 @@ struct DllFacts {
 
 struct DriverDiagnosis {
     // The Driver DLL was judged: it is a readable PE DLL of the view's
-    // machine. When not, `notJudged` says why and the Driver's own problem
+    // machine. When not, `notJudged` names it and the Driver's own problem
     // is the caller's (dll-missing, dll-not-x86 ...); no dependency is read.
     bool judged = false;
     std::string notJudged;
@@ -70,9 +120,15 @@ struct DriverDiagnosis {
 
 // How a program is built and so with which bitness it runs here.
 struct ProgramFacts {
-    bool readable = false;   // the file could be read
-    bool pe = false;         // a PE image
-    std::string cannotRead;  // why not, when not
+    std::string path;
+    bool readable = false;  // the file could be read; when not, `status` says why
+    bool pe = false;        // a PE image; when not, `shape` says what it is
+    // Its headers were read, so the fields from `machine` on say how it runs;
+    // when a PE image's were not, `reason` says why.
+    bool understood = false;
+    std::int32_t status = 0;
+    FileShape shape;
+    std::string reason;
     std::uint16_t machine = 0;
     bool pe32Plus = false;
     bool dll = false;
@@ -85,7 +141,9 @@ struct ProgramFacts {
     bool runs = false;               // it can run on this Windows
     int bits = 0;                    // 32 or 64, when it runs
     RegView view = RegView::Bits32;  // the view its driver manager reads, when it runs
-    std::string description;         // one sentence
+    // Why it cannot run, when it cannot.
+    enum class Refusal { None, PreferredNotRequired, OtherMachine, SixtyFourBitOn32 };
+    Refusal refusal = Refusal::None;
 };
 
 // Reads a program's headers. The rule, on x86 and x64 Windows:
@@ -121,8 +179,23 @@ struct Outlook {
     bool connects = false;         // as far as files and the registry tell
     std::string state;             // "IM002", "IM014", "IM003"; empty otherwise
     std::int32_t systemError = 0;  // with IM003: 126, 193, 127
-    std::string text;              // the driver manager's message, as the program shows it
-    std::string advice;            // what to do
+    // What stops it, for the driver manager's message and what to do.
+    enum class Stop {
+        None,
+        CannotRun,      // the program cannot run on this Windows
+        NoDataSource,   // its driver manager does not see the data source
+        NotRegistered,  // the driver is not registered in its view
+        NotLoaded,      // the driver's DLL or one it needs fails to load
+        NoEntryPoints,  // the driver's DLL loads but is no ODBC driver
+    };
+    Stop stop = Stop::None;
+    std::string driverName;
+    std::string driverPath;
+    int programBits = 32;
+    bool registeredInOtherView = false;
+    // The driver's problem that stops the load, whose message says what to
+    // do; its code is empty when there is none.
+    DoctorFinding culprit;
 };
 Outlook Foresee(const ConnectSituation& situation);
 

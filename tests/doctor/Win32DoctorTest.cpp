@@ -69,7 +69,7 @@ TEST_P(DoctorOnWine, FindsEachProblemWithItsChain) {
     const DriverDiagnosis d = doctor.Diagnose(driver, setup, RegView::Bits32);
     ASSERT_TRUE(d.judged) << d.notJudged;
     std::string messages;
-    for (const DoctorFinding& f : d.problems) messages += "\n" + f.message;
+    for (const DoctorFinding& f : d.problems) messages += "\n" + f.code + " " + f.path;
     EXPECT_EQ(Lines(d.problems), c.problems) << messages;
     EXPECT_EQ(Lines(d.warnings), std::vector<std::string>{});
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "console/Messages.h"
 #include "odbc/Doctor.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimRegistry.h"
@@ -154,10 +155,11 @@ TEST_P(DoctorWalk, FindsWhatTheLoaderWouldMeet) {
     EXPECT_EQ(Lines(d.warnings), c.warnings);
     for (const DoctorFinding& f : d.problems) {
         EXPECT_FALSE(FindProblemCode(f.code).installRepairs);
-        EXPECT_EQ(f.message.find(f.chain.size() > 1 ? f.ChainText() : f.chain.back()) !=
-                      std::string::npos,
-                  true)
-            << f.message;
+        const std::string message = console::FindingMessage(f);
+        EXPECT_EQ(
+            message.find(f.chain.size() > 1 ? f.ChainText() : f.chain.back()) != std::string::npos,
+            true)
+            << message;
     }
 }
 
@@ -439,6 +441,51 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {}}));
 
+// What the messages are made of: each finding carries the facts that its
+// words need, as read.
+TEST(Doctor, FindingsCarryTheFactsOfTheirSituation) {
+    Machine m;
+    PeRecipe fwd = Dll();
+    fwd.exports = {{"Thing", 0, "target.#7"}};
+    m.Put(std::string(kFolder) + "fwd.dll", fwd);
+    m.Put(std::string(kFolder) + "target.dll", Dll());
+    m.Put(std::string(kFolder) + "helper.dll", Helper());
+    m.Put(kDriver,
+          Driver({{"helper.dll", {"#40"}}, {"fwd.dll", {"Thing"}}, {"absent.dll", {"x"}}}));
+    m.Put(std::string(kFolder) + "setup.dll", Dll(kMachineX64));
+    Doctor doctor(m.files, m.registry, m.system);
+    const DriverDiagnosis d = doctor.Diagnose(kDriver, "C:\\Drivers\\setup.dll", RegView::Bits32);
+    ASSERT_EQ(d.problems.size(), 4u) << ::testing::PrintToString(Lines(d.problems));
+
+    const DoctorFinding& ordinal = d.problems[0];
+    EXPECT_EQ(ordinal.kind, FindingKind::FunctionAbsent);
+    EXPECT_TRUE(ordinal.byOrdinal);
+    EXPECT_EQ(ordinal.function, "#40");
+    EXPECT_EQ(ordinal.importer, "c4otSDX.dll");
+    EXPECT_EQ(ordinal.path, "C:\\Drivers\\helper.dll");
+
+    const DoctorFinding& forwarded = d.problems[1];
+    EXPECT_EQ(forwarded.kind, FindingKind::FunctionAbsent);
+    EXPECT_TRUE(forwarded.byOrdinal);  // the forwarder's "#7", not Thing as imported
+    EXPECT_EQ(forwarded.function, "#7");
+    EXPECT_EQ(forwarded.path, "C:\\Drivers\\target.dll");
+    EXPECT_EQ(forwarded.forwardedBy, "fwd.dll");
+    EXPECT_EQ(forwarded.forwardedName, "Thing");
+
+    const DoctorFinding& missing = d.problems[2];
+    EXPECT_EQ(missing.kind, FindingKind::Missing);
+    EXPECT_EQ(missing.ownFolder, "C:\\Drivers");
+    EXPECT_EQ(missing.systemFolder, "C:\\Windows\\SysWOW64");
+    EXPECT_EQ(missing.windowsFolder, "C:\\Windows");
+    EXPECT_EQ(missing.viewMachine, kMachineX86);
+
+    const DoctorFinding& setup = d.problems[3];
+    EXPECT_EQ(setup.code, kSetupNotOdbc);
+    EXPECT_EQ(setup.kind, FindingKind::SetupNotOfMachine);
+    EXPECT_EQ(setup.shape.machine, kMachineX64);
+    EXPECT_TRUE(setup.shape.dll);
+}
+
 TEST(Doctor, MessagesNameWhatToInstall) {
     Machine m;
     m.Put(kDriver, Driver({kHelper, {"msvcp140d.dll", {"x"}}}));
@@ -446,27 +493,30 @@ TEST(Doctor, MessagesNameWhatToInstall) {
     Doctor doctor(m.files, m.registry, m.system);
     DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
     ASSERT_EQ(d.problems.size(), 2u);
-    EXPECT_NE(d.problems[0].message.find("debug build"), std::string::npos)
-        << d.problems[0].message;
-    EXPECT_NE(d.problems[1].message.find("Microsoft Visual C++ 2015-2022 Redistributable (x86)"),
+    EXPECT_NE(console::FindingMessage(d.problems[0]).find("debug build"), std::string::npos)
+        << console::FindingMessage(d.problems[0]);
+    EXPECT_NE(console::FindingMessage(d.problems[1])
+                  .find("Microsoft Visual C++ 2015-2022 Redistributable (x86)"),
               std::string::npos)
-        << d.problems[1].message;
+        << console::FindingMessage(d.problems[1]);
     EXPECT_EQ(d.problems[1].loadError, 126);
 
     m.Put("C:\\Drivers64\\c4otSDX.dll", Driver({{"MSVCR120.dll", {"x"}}}, kMachineX64));
     d = doctor.Diagnose("C:\\Drivers64\\c4otSDX.dll", "", RegView::Bits64);
     ASSERT_EQ(d.problems.size(), 1u);
-    EXPECT_NE(d.problems[0].message.find("Microsoft Visual C++ 2013 Redistributable (x64)"),
+    EXPECT_NE(console::FindingMessage(d.problems[0])
+                  .find("Microsoft Visual C++ 2013 Redistributable (x64)"),
               std::string::npos)
-        << d.problems[0].message;
+        << console::FindingMessage(d.problems[0]);
 
     // What a wrong file is, in words.
     m.Put(std::string(kFolder) + "helper.dll", WithExports(Dll(kMachineArm64), {"HelperNew"}));
     Doctor again(m.files, m.registry, m.system);
     d = again.Diagnose(kDriver, "", RegView::Bits32);
     ASSERT_EQ(Lines(d.problems)[0], "dependency-not-x86: c4otSDX.dll -> helper.dll");
-    EXPECT_NE(d.problems[0].message.find("is built for arm64, not an x86 DLL"), std::string::npos)
-        << d.problems[0].message;
+    EXPECT_NE(console::FindingMessage(d.problems[0]).find("is built for arm64, not an x86 DLL"),
+              std::string::npos)
+        << console::FindingMessage(d.problems[0]);
     EXPECT_EQ(d.problems[0].loadError, 193);
 }
 
@@ -565,14 +615,15 @@ TEST_P(ProgramBitness, FollowsTheLoadersRule) {
     EXPECT_EQ(p.build, c.build);
     EXPECT_EQ(p.runs, c.bits != 0);
     EXPECT_EQ(p.bits, c.bits);
+    EXPECT_EQ(p.refusal != ProgramFacts::Refusal::None, c.bits == 0);  // a reason to say why
     if (c.bits != 0) {
         EXPECT_EQ(p.view, c.bits == 64 ? RegView::Bits64 : RegView::Bits32);
     }
-    EXPECT_NE(
-        p.description.find(c.bits != 0 ? "runs as a " + std::to_string(c.bits) + "-bit process"
-                                       : "cannot run here"),
-        std::string::npos)
-        << p.description;
+    EXPECT_NE(console::ProgramDescription(p).find(
+                  c.bits != 0 ? "runs as a " + std::to_string(c.bits) + "-bit process"
+                              : "cannot run here"),
+              std::string::npos)
+        << console::ProgramDescription(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -616,7 +667,6 @@ TEST(Foresee, WhatTheProgramSees) {
     f.code = kDependencyMissing;
     f.chain = {"c4otSDX.dll", "MSVCP140.dll"};
     f.loadError = 126;
-    f.message = "msvcp140 is missing";
     missing.problems.push_back(f);
     DriverDiagnosis wrong = missing;
     wrong.problems[0].code = kDependencyNotX86;
@@ -680,8 +730,9 @@ TEST(Foresee, WhatTheProgramSees) {
         EXPECT_FALSE(o.connects) << row.what;
         EXPECT_EQ(o.state, row.state) << row.what;
         EXPECT_EQ(o.systemError, row.error) << row.what;
-        EXPECT_NE(o.text.find(row.text), std::string::npos) << row.what << ": " << o.text;
-        EXPECT_NE(o.advice, "") << row.what;
+        const std::string text = console::OutlookText(o);
+        EXPECT_NE(text.find(row.text), std::string::npos) << row.what << ": " << text;
+        EXPECT_NE(console::OutlookAdvice(o), "") << row.what;
     }
     // A missing DLL fails the load before a missing function is looked for.
     DriverDiagnosis both = function;
@@ -693,6 +744,17 @@ TEST(Foresee, WhatTheProgramSees) {
     cannot.programRuns = false;
     EXPECT_FALSE(Foresee(cannot).connects);
     EXPECT_EQ(Foresee(cannot).state, "");
+    // A DLL that loads but is no driver: its finding says what to do.
+    DriverDiagnosis noEntries = healthy;
+    noEntries.problems.push_back(missing.problems[0]);
+    noEntries.problems[0].code = kNotAnOdbcDriver;
+    noEntries.problems[0].loadError = 0;
+    ConnectSituation loads = s;
+    loads.diagnosis = &noEntries;
+    const Outlook o = Foresee(loads);
+    EXPECT_FALSE(o.connects);
+    EXPECT_EQ(o.stop, Outlook::Stop::NoEntryPoints);
+    EXPECT_EQ(o.culprit.code, kNotAnOdbcDriver);
 }
 
 }  // namespace
