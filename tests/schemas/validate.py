@@ -36,8 +36,7 @@ def validator_for(schemas_dir, schema_file):
 
         resources = []
         for name, s in schemas.items():
-            resource = referencing.Resource.from_contents(
-                s, default_specification=referencing.jsonschema.DRAFT202012)
+            resource = referencing.jsonschema.DRAFT202012.create_resource(s)
             resources.append((s.get("$id", name), resource))
         registry = referencing.Registry().with_resources(resources)
         return cls(schema, registry=registry, format_checker=cls.FORMAT_CHECKER)
