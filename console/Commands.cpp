@@ -202,9 +202,7 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     return v;
 }
 
-std::int32_t FindDataSources(Registry& registry, const std::string& driverName,
-                             std::vector<DataSource>& found) {
-    found.clear();
+std::int32_t ReadDataSources(Registry& registry, std::vector<Named>& found) {
     struct Place {
         RegRoot root;
         RegView view;
@@ -212,17 +210,26 @@ std::int32_t FindDataSources(Registry& registry, const std::string& driverName,
     std::vector<Place> places;
     for (RegView view : Views(registry)) places.push_back({RegRoot::LocalMachine, view});
     places.push_back({RegRoot::CurrentUser, kDriverView});
-    const std::string wanted = FoldName(text::TrimRight(driverName));
     for (const Place& p : places) {
         std::vector<NamedValue> values;
-        std::int32_t status = registry.ListValues(p.view, p.root, kDataSourcesKey, values);
+        const std::int32_t status = registry.ListValues(p.view, p.root, kDataSourcesKey, values);
         if (status == kNotFound) continue;
         if (status != 0) return status;
         for (const NamedValue& v : values) {
-            if (FoldName(text::TrimRight(ValueText(v.value))) == wanted) {
-                found.push_back({v.name, p.root == RegRoot::CurrentUser, p.view});
-            }
+            found.push_back({{v.name, p.root == RegRoot::CurrentUser, p.view}, ValueText(v.value)});
         }
+    }
+    return 0;
+}
+
+std::int32_t FindDataSources(Registry& registry, const std::string& driverName,
+                             std::vector<DataSource>& found) {
+    found.clear();
+    std::vector<Named> all;
+    if (std::int32_t status = ReadDataSources(registry, all)) return status;
+    const std::string wanted = FoldName(text::TrimRight(driverName));
+    for (const Named& n : all) {
+        if (FoldName(text::TrimRight(n.driver)) == wanted) found.push_back(n.where);
     }
     return 0;
 }

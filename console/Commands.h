@@ -103,13 +103,21 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view);
 // What is wrong with it, in words (console/Messages.cpp); empty for a good DLL.
 std::string DllMessage(const DllVerdict& verdict);
 
-// The data sources that name a driver: the system ones of each view and the
-// current user's (HKCU is shared by both views; they count as 32-bit).
+// A data source: a system one of either view, or the current user's (HKCU
+// is shared by both views; they count as 32-bit).
 struct DataSource {
     std::string name;
     bool user = false;
     RegView view = kDriverView;
 };
+// Every data source of the system's views and the user's, with the driver it
+// names as stored.
+struct Named {
+    DataSource where;
+    std::string driver;
+};
+std::int32_t ReadDataSources(Registry& registry, std::vector<Named>& found);
+// The data sources that name a driver, in the registry's case rule.
 std::int32_t FindDataSources(Registry& registry, const std::string& driverName,
                              std::vector<DataSource>& found);
 // "Sales (system, 32-bit view)" or "Sales (user)".

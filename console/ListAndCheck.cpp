@@ -75,31 +75,6 @@ std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& 
     return 0;
 }
 
-// Every data source of the system's views and the user's, with the driver it names.
-struct Named {
-    DataSource where;
-    std::string driver;
-};
-std::int32_t ReadDataSources(Registry& registry, std::vector<Named>& found) {
-    struct Place {
-        RegRoot root;
-        RegView view;
-    };
-    std::vector<Place> places;
-    for (RegView view : Views(registry)) places.push_back({RegRoot::LocalMachine, view});
-    places.push_back({RegRoot::CurrentUser, kDriverView});
-    for (const Place& p : places) {
-        std::vector<NamedValue> values;
-        const std::int32_t status = registry.ListValues(p.view, p.root, kDataSourcesKey, values);
-        if (status == kNotFound) continue;
-        if (status != 0) return status;
-        for (const NamedValue& v : values) {
-            found.push_back({{v.name, p.root == RegRoot::CurrentUser, p.view}, ValueText(v.value)});
-        }
-    }
-    return 0;
-}
-
 std::string Text(const std::vector<NamedValue>& values, const char* name) {
     const RegistryValue* v = FindValue(values, name);
     return v != nullptr ? ValueText(*v) : std::string();
