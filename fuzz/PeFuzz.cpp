@@ -113,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // install takes the file exactly when the 32-bit driver manager could load it.
+    // install writes the driver exactly when the file is a 32-bit DLL, which
+    // the 32-bit driver manager can map: exit 0, or 4 when check then finds
+    // what an administrator must repair. Anything else is refused (2) with
+    // nothing written.
     tolvane::sim::SimPlatform platform;
     platform.files.AddFolder("C:\\Drivers");
     platform.files.AddFile(kPath, raw);
@@ -121,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tolvane::console::Output output;
     const int code = tolvane::console::Run({"install", "--dll", kPath}, output);
     const bool x86Dll = image.pe && image.machine == tolvane::kMachineX86 && image.dll;
-    FUZZ_CHECK(code == (x86Dll ? 0 : 2));
+    const bool written =
+        platform.registry.Find(tolvane::RegView::Bits32, tolvane::RegRoot::LocalMachine,
+                               "SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver",
+                               "Driver") != nullptr;
+    FUZZ_CHECK(x86Dll ? (code == 0 || code == 4) && written : code == 2 && !written);
     return 0;
 }
