@@ -436,14 +436,23 @@ std::int32_t ReadKeyTree(Registry& registry, RegView view, RegRoot root, const s
     return 0;
 }
 
-void RegistryPlan::Set(RegView view, RegRoot root, const std::string& path, const std::string& name,
-                       std::optional<RegistryValue> before, RegistryValue after) {
+namespace {
+// One change of `op` at a value (or, with no name, a key).
+PlanChange At(PlanOp op, RegView view, RegRoot root, const std::string& path,
+              const std::string& name) {
     PlanChange ch;
-    ch.op = PlanOp::Set;
+    ch.op = op;
     ch.view = view;
     ch.root = root;
     ch.path = path;
     ch.name = name;
+    return ch;
+}
+}  // namespace
+
+void RegistryPlan::Set(RegView view, RegRoot root, const std::string& path, const std::string& name,
+                       std::optional<RegistryValue> before, RegistryValue after) {
+    PlanChange ch = At(PlanOp::Set, view, root, path, name);
     ch.before = std::move(before);
     ch.after = std::move(after);
     changes.push_back(std::move(ch));
@@ -451,22 +460,13 @@ void RegistryPlan::Set(RegView view, RegRoot root, const std::string& path, cons
 
 void RegistryPlan::Delete(RegView view, RegRoot root, const std::string& path,
                           const std::string& name, RegistryValue before) {
-    PlanChange ch;
-    ch.op = PlanOp::Delete;
-    ch.view = view;
-    ch.root = root;
-    ch.path = path;
-    ch.name = name;
+    PlanChange ch = At(PlanOp::Delete, view, root, path, name);
     ch.before = std::move(before);
     changes.push_back(std::move(ch));
 }
 
 void RegistryPlan::DeleteKey(RegView view, RegRoot root, const std::string& path, KeyTree tree) {
-    PlanChange ch;
-    ch.op = PlanOp::DeleteKey;
-    ch.view = view;
-    ch.root = root;
-    ch.path = path;
+    PlanChange ch = At(PlanOp::DeleteKey, view, root, path, {});
     ch.tree = std::move(tree);
     changes.push_back(std::move(ch));
 }
@@ -479,12 +479,7 @@ void RegistryPlan::ReadBackHere() {
 
 void RegistryPlan::Count(RegView view, RegRoot root, const std::string& path,
                          const std::string& name, std::int32_t step) {
-    PlanChange ch;
-    ch.op = PlanOp::Count;
-    ch.view = view;
-    ch.root = root;
-    ch.path = path;
-    ch.name = name;
+    PlanChange ch = At(PlanOp::Count, view, root, path, name);
     ch.step = step;
     changes.push_back(std::move(ch));
 }
