@@ -16,6 +16,7 @@
 #include "base/Text.h"
 #include "console/Findings.h"
 #include "console/Json.h"
+#include "console/Messages.h"
 #include "odbc/DataSourceValues.h"
 #include "odbc/DriverValues.h"
 #include "odbc/OdbcIniFile.h"
@@ -372,7 +373,7 @@ int CheckedDriver(Context& c, const std::string& name) {
     std::string codes;
     for (const Problem& p : found.problems) codes += (codes.empty() ? "" : ", ") + p.code;
     return Bad(c, "the driver " + Quoted(name) + " is not healthy in the 32-bit registry view (" +
-                      codes + "): " + Shown(found.problems.front().message) +
+                      codes + "): " + Shown(ProblemMessage(found.problems.front())) +
                       "; TolvaneCmd check --name " + QuotedArgument(name) +
                       " tells more, and --force adds the data source anyway");
 }

@@ -2,23 +2,67 @@
 // would say: codes and facts, names as stored, in words only when printed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/Commands.h"
 #include "console/Json.h"
+#include "odbc/Doctor.h"
 #include "odbc/ProblemCodes.h"
 
 namespace tolvane::console {
 
+// A program that reads a data source, and what its driver manager tells it.
+struct Reader {
+    bool sees = true;  // false: the program's driver manager does not see the data source
+    DataSource where;  // the definition it reads, when it sees one
+    RegView readBy = kDriverView;
+    Outlook outlook;
+};
+
+// What a problem is about; each kind says which of a problem's facts its
+// sentence uses.
+enum class ProblemKind {
+    NotRegistered,         // no key and no entry in either view
+    Only64BitView,         // driver: registered in the 64-bit view only
+    KeyIsTranslator,       // driver: its key is a translator's
+    NotListed,             // the key is there, the list entry is not
+    KeyMissing,            // driver: the list entry is there, the key is not
+    DriverValue,           // found: Driver is missing or names no path
+    SetupValue,            // found, expected: Setup names another path
+    InstallValue,          // value, found, expected: a value install writes differs
+    UsageCount,            // found: no usage count of 1 or more
+    ListEntry,             // found, expected: the entry in "ODBC Drivers" differs
+    DsnIn64BitView,        // source: a 64-bit system data source names a 32-bit driver
+    Dll,                   // dll: the Driver DLL itself is wrong for its view
+    Doctor,                // finding: what the doctor finds in the DLLs
+    ProgramCannotRun,      // program
+    ProgramCannotConnect,  // reader.outlook: connecting with DRIVER={...} fails
+    DsnCannotConnect,      // reader: a program that reads the data source fails
+    DsnDriverOneView,      // reader, driver: one bitness of a user data source fails
+};
+
 // One problem or warning: its code, and the facts that its message puts in
-// words, names as stored. Whether install repairs it, and whether it is a
-// warning, are the code's, in the table of problem codes.
+// words, names and values as stored. Whether install repairs it, and whether
+// it is a warning, are the code's, in the table of problem codes.
 struct Problem {
     std::string code;
-    std::string message;
-    std::vector<std::string> chain;  // from the driver's DLL down to the culprit
-    std::string function;            // the function a dependency lacks
+    ProblemKind kind = ProblemKind::NotRegistered;
+    std::string driver;                     // the driver's name
+    std::string value;                      // the registry value's name
+    std::optional<RegistryValue> found;     // as read; none when missing
+    std::optional<RegistryValue> expected;  // what install writes
+    DataSource source;
+    DllVerdict dll;
+    DoctorFinding finding;
+    ProgramFacts program;
+    Reader reader;
+
+    // The files from the driver's DLL down to the culprit, and the function
+    // a dependency lacks: the doctor's findings only.
+    const std::vector<std::string>& Chain() const { return finding.chain; }
+    const std::string& Function() const { return finding.function; }
 };
 
 // What a verdict found, problems and warnings each in the order found.
@@ -26,10 +70,8 @@ struct Findings {
     std::vector<Problem> problems;
     std::vector<Problem> warnings;
 
-    void Add(const std::string& code, const std::string& message,
-             const std::vector<std::string>& chain = {}, const std::string& function = {}) {
-        (FindProblemCode(code).warning ? warnings : problems)
-            .push_back({code, message, chain, function});
+    void Add(const Problem& problem) {
+        (FindProblemCode(problem.code).warning ? warnings : problems).push_back(problem);
     }
     void Add(const Findings& other) {
         problems.insert(problems.end(), other.problems.begin(), other.problems.end());

@@ -10,6 +10,7 @@
 #include "console/Commands.h"
 #include "console/Findings.h"
 #include "console/Json.h"
+#include "console/Messages.h"
 #include "odbc/DriverValues.h"
 #include "odbc/RegistryPlan.h"
 #include "odbc/StatusText.h"
@@ -222,7 +223,7 @@ std::string VerdictLines(const std::string& name, const Findings& found, int exi
                                   (problems.size() == 1 ? " problem:" : " problems:");
         line(dryRun ? "After the install, \"" + name + "\" would have " + count
                     : "\"" + name + "\" has " + count);
-        for (const Problem& p : problems) line("  " + p.code + ": " + p.message);
+        for (const Problem& p : problems) line("  " + p.code + ": " + ProblemMessage(p));
         if (exit == kProblem) {
             line("Running install again repairs what differs from what install writes.");
         } else if (dryRun) {
@@ -231,7 +232,7 @@ std::string VerdictLines(const std::string& name, const Findings& found, int exi
             line("Installed, but it needs an administrator to repair the rest.");
         }
     }
-    for (const Problem& p : found.warnings) line("Warning: " + p.message);
+    for (const Problem& p : found.warnings) line("Warning: " + ProblemMessage(p));
     return out;
 }
 

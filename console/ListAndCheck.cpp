@@ -87,12 +87,6 @@ const char* YesNo(bool b) { return b ? "yes" : "no"; }
 // leaves in plain output, whatever the registry or a DLL holds.
 void Line(std::string& out, const std::string& text) { out += Shown(text) + "\n"; }
 
-// "Sales (system, 32-bit view)" or "Sales (user)", the name as stored.
-std::string SourceText(const DataSource& source) {
-    return source.name +
-           (source.user ? " (user)" : std::string(" (system, ") + ViewName(source.view) + " view)");
-}
-
 // "1 driver", "2 drivers".
 std::string Count(std::size_t n, const std::string& noun) {
     return text::Decimal(static_cast<long long>(n)) + " " + noun + (n == 1 ? "" : "s");
@@ -103,9 +97,37 @@ bool GoodCount(const RegistryValue* v) {
     return v != nullptr && v->type == RegType::Dword && v->data.size() == 4 && DwordNumber(*v) > 0;
 }
 
+// A problem of `kind` with no facts yet.
+Problem Found(const char* code, ProblemKind kind) {
+    Problem p;
+    p.code = code;
+    p.kind = kind;
+    return p;
+}
+
+// A problem about the driver `name`.
+Problem AboutDriver(const char* code, ProblemKind kind, const std::string& name) {
+    Problem p = Found(code, kind);
+    p.driver = name;
+    return p;
+}
+
+// A value that differs from what install writes: as read (none when
+// missing), and what install writes.
+Problem Mismatch(ProblemKind kind, const std::string& value, const RegistryValue* found,
+                 const RegistryValue* expected = nullptr) {
+    Problem p = Found(kValueMismatch, kind);
+    p.value = value;
+    if (found != nullptr) p.found = *found;
+    if (expected != nullptr) p.expected = *expected;
+    return p;
+}
+
 // A doctor's finding, added as check adds one.
 void AddFinding(Findings& found, const DoctorFinding& f) {
-    found.Add(f.code, FindingMessage(f), f.chain, f.function);
+    Problem p = Found(f.code.c_str(), ProblemKind::Doctor);
+    p.finding = f;
+    found.Add(p);
 }
 
 }  // namespace
@@ -114,10 +136,10 @@ json ProblemsJson(const std::vector<Problem>& problems) {
     json list = json::array();
     for (const Problem& p : problems) {
         json one = {{"code", p.code},
-                    {"message", p.message},
+                    {"message", ProblemMessage(p)},
                     {"installRepairs", FindProblemCode(p.code).installRepairs}};
-        if (!p.chain.empty()) one["chain"] = p.chain;
-        if (!p.function.empty()) one["function"] = p.function;
+        if (!p.Chain().empty()) one["chain"] = p.Chain();
+        if (!p.Function().empty()) one["function"] = p.Function();
         list.push_back(std::move(one));
     }
     return list;
@@ -168,7 +190,9 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     if (!h.named) return h;
     h.dll = JudgeDll(c, h.path, view);
     if (h.dll.code != nullptr) {
-        h.found.Add(h.dll.code, DllMessage(h.dll));
+        Problem p = Found(h.dll.code, ProblemKind::Dll);
+        p.dll = h.dll;
+        h.found.Add(p);
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
         return h;
@@ -214,9 +238,6 @@ Outlook Foresee(const Judged& j, const std::string& name, RegView view, bool sep
     return tolvane::Foresee(s);
 }
 
-// A value in a message: its text as stored, which the printer escapes.
-std::string Stated(const RegistryValue* value) { return Describe(value, false); }
-
 // The verdict on a driver that check gives with no program and no data
 // source in question, and list gives each driver of the 32-bit view: its
 // registration against what install writes, its DLLs as the 32-bit driver
@@ -226,21 +247,20 @@ std::string Stated(const RegistryValue* value) { return Describe(value, false); 
 void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
                  const std::vector<DataSource>& sources, Findings& found) {
     const Registration& r32 = j.r32;
-    const std::string key = KeyName(RegRoot::LocalMachine, DriverKey(name));
     if (!r32.key && !r32.listed) {
         if (j.r64.key || j.r64.listed) {
-            found.Add(kOnly64BitView, Only64BitViewMessage(name));
+            found.Add(AboutDriver(kOnly64BitView, ProblemKind::Only64BitView, name));
         } else {
-            found.Add(kNotRegistered, "It has no key and no entry in \"ODBC Drivers\".");
+            found.Add(Found(kNotRegistered, ProblemKind::NotRegistered));
         }
     }
     if (r32.translator) {
-        found.Add(kKeyIsTranslator, "Its key " + key +
-                                        " is an ODBC translator's, not a driver's; install will "
-                                        "not write into it.");
+        found.Add(AboutDriver(kKeyIsTranslator, ProblemKind::KeyIsTranslator, name));
     } else {
-        if (r32.key && !r32.listed) found.Add(kNotListed, "\"ODBC Drivers\" does not list it.");
-        if (r32.listed && !r32.key) found.Add(kKeyMissing, "Its key " + key + " does not exist.");
+        if (r32.key && !r32.listed) found.Add(Found(kNotListed, ProblemKind::NotListed));
+        if (r32.listed && !r32.key) {
+            found.Add(AboutDriver(kKeyMissing, ProblemKind::KeyMissing, name));
+        }
     }
     if (r32.key && !r32.translator) {
         const RegistryValue* driver = FindValue(r32.values, "Driver");
@@ -248,16 +268,14 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
         const bool named =
             driver != nullptr && PathOf(c.system, *driver, kDriverView, path) && !path.empty();
         if (!named) {
-            found.Add(kValueMismatch,
-                      "Driver is " + Stated(driver) + "; install writes the DLL's path as REG_SZ.");
+            found.Add(Mismatch(ProblemKind::DriverValue, "Driver", driver));
         } else {
             const RegistryValue* setup = FindValue(r32.values, "Setup");
             std::string setupPath;
             if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
                 !SamePath(setupPath, path)) {
                 const RegistryValue expected = StringValue(path);
-                found.Add(kValueMismatch, "Setup is " + Stated(setup) + "; install writes " +
-                                              Stated(&expected) + ".");
+                found.Add(Mismatch(ProblemKind::SetupValue, "Setup", setup, &expected));
             }
         }
         for (const RegistryWrite& w : DriverWrites(name, "")) {
@@ -266,16 +284,12 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
             }
             const RegistryValue* v = FindValue(r32.values, w.name);
             if (v == nullptr || *v != w.value) {
-                found.Add(kValueMismatch, w.name + " is " + Stated(v) + "; install writes " +
-                                              Stated(&w.value) + ".");
+                found.Add(Mismatch(ProblemKind::InstallValue, w.name, v, &w.value));
             }
         }
         const RegistryValue* count = FindValue(r32.values, "UsageCount");
         if (!GoodCount(count)) {
-            found.Add(kValueMismatch,
-                      "UsageCount is " + Stated(count) +
-                          "; the installations that use a driver are counted in a REG_DWORD of 1 "
-                          "or more.");
+            found.Add(Mismatch(ProblemKind::UsageCount, "UsageCount", count));
         }
         if (named) {
             j.health32 = Judge(c, doctor, r32.values, kDriverView);
@@ -284,8 +298,7 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
     }
     const RegistryValue installed = StringValue("Installed");
     if (r32.listed && r32.entry != installed) {
-        found.Add(kValueMismatch, "Its entry in \"ODBC Drivers\" is " + Stated(&r32.entry) +
-                                      "; install writes " + Stated(&installed) + ".");
+        found.Add(Mismatch(ProblemKind::ListEntry, name, &r32.entry, &installed));
     }
     const bool separate = c.registry.HasSeparateViews();
     for (const DataSource& s : sources) {
@@ -293,7 +306,9 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
         if (Foresee(j, name, RegView::Bits64, separate, true, ConnectBy::DataSource).connects) {
             continue;  // the 64-bit registration of the driver loads
         }
-        found.Add(kDsnIn64BitView, DsnIn64BitViewMessage(s.name));
+        Problem p = Found(kDsnIn64BitView, ProblemKind::DsnIn64BitView);
+        p.source = s;
+        found.Add(p);
     }
 }
 
@@ -334,13 +349,6 @@ json OutlookJson(const Outlook& o) {
             {"systemError", o.systemError != 0 ? json(o.systemError) : json(nullptr)},
             {"text", OrNull(OutlookText(o))},
             {"advice", OrNull(OutlookAdvice(o))}};
-}
-
-// "connects." or "will see: IM003 [..]. What to do: ...".
-std::string OutlookLine(const Outlook& o) {
-    if (o.connects) return "connects.";
-    return "will see: " + (o.state.empty() ? "" : o.state + " ") + OutlookText(o) +
-           " What to do: " + OutlookAdvice(o);
 }
 
 }  // namespace
@@ -428,8 +436,9 @@ int List(const Arguments& args, Context& c) {
             Line(out, "    Driver " + (driver.empty() ? "(none)" : driver) + " (" + dll.machine +
                           VersionLine(facts) + ")");
             Line(out, "    Setup  " + (setup.empty() ? "(none)" : setup));
-            for (const Problem& p : found.problems) Line(out, "    " + p.code + ": " + p.message);
-            for (const Problem& p : found.warnings) Line(out, "    Warning: " + p.message);
+            for (const Problem& p : found.problems)
+                Line(out, "    " + p.code + ": " + ProblemMessage(p));
+            for (const Problem& p : found.warnings) Line(out, "    Warning: " + ProblemMessage(p));
         }
     }
     if (args.json) {
@@ -441,20 +450,6 @@ int List(const Arguments& args, Context& c) {
 }
 
 namespace {
-
-// A program that reads the data source, and what its driver manager tells it.
-struct Reader {
-    bool sees = true;  // false: the program's driver manager does not see the data source
-    DataSource where;  // the definition it reads, when it sees one
-    RegView readBy = kDriverView;
-    Outlook outlook;
-};
-
-// "A 32-bit program using Sales (user) connects." or "A 64-bit program will see: ...".
-std::string ReaderLine(const Reader& r) {
-    return std::string("A ") + ViewName(r.readBy) + " program " +
-           (r.sees ? "using " + SourceText(r.where) + " " : std::string()) + OutlookLine(r.outlook);
-}
 
 // What check finds: codes and facts, names as stored. The printers put
 // them in words (plain) or serialise them (JSON).
@@ -548,7 +543,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         // Read by 64-bit programs only: of the 32-bit view, only what the
         // data source's own place says.
         for (const Problem& p : driver32.problems) {
-            if (p.code == kDsnIn64BitView) found.Add(p.code, p.message);
+            if (p.code == kDsnIn64BitView) found.Add(p);
         }
     }
     const bool program64 = r.forProgram && program.runs && program.view == RegView::Bits64;
@@ -557,7 +552,9 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         Outlook& o = r.programOutlook;
         if (!program.runs) {
             o = foresee(kDriverView, false, ConnectBy::DriverKeyword);
-            found.Add(kProgramCannotRun, ProgramDescription(program));
+            Problem p = Found(kProgramCannotRun, ProblemKind::ProgramCannotRun);
+            p.program = program;
+            found.Add(p);
         } else {
             if (program.view == RegView::Bits64) {
                 // The 64-bit view's DLLs are the program's: their faults are its.
@@ -566,7 +563,9 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             o = foresee(program.view, true,
                         definitions.empty() ? ConnectBy::DriverKeyword : ConnectBy::DataSource);
             if (!o.connects && definitions.empty()) {
-                found.Add(kProgramCannotConnect, "It " + OutlookLine(o));
+                Problem p = Found(kProgramCannotConnect, ProblemKind::ProgramCannotConnect);
+                p.reader.outlook = o;
+                found.Add(p);
             }
         }
     }
@@ -589,17 +588,11 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             // fails whatever the other bitness does.
             const bool otherReads =
                 !r.forProgram && d.where.user && separate && !RegisteredIn(j, view);
-            if (otherReads) {
-                found.Add(
-                    kDsnDriverOneView,
-                    "The user data source \"" + d.where.name +
-                        "\" is read by 32-bit and 64-bit programs, but \"" + name +
-                        "\" is registered in the " +
-                        ViewName(view == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64) +
-                        " view only: " + ReaderLine(reader));
-            } else {
-                found.Add(kDsnCannotConnect, ReaderLine(reader));
-            }
+            Problem p = otherReads
+                            ? AboutDriver(kDsnDriverOneView, ProblemKind::DsnDriverOneView, name)
+                            : Found(kDsnCannotConnect, ProblemKind::DsnCannotConnect);
+            p.reader = reader;
+            found.Add(p);
         }
     }
     if (r.forProgram && program.runs && !seen) {
@@ -609,7 +602,9 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         reader.readBy = program.view;
         reader.outlook = foresee(program.view, true, ConnectBy::DataSource, false);
         r.readers.push_back(reader);
-        found.Add(kDsnCannotConnect, ReaderLine(reader));
+        Problem p = Found(kDsnCannotConnect, ProblemKind::DsnCannotConnect);
+        p.reader = reader;
+        found.Add(p);
     }
     return 0;
 }
@@ -699,13 +694,13 @@ std::string CheckPlain(const CheckResult& r, int exit) {
         Line(out, "\"" + r.name + "\" is healthy.");
     } else {
         Line(out, "\"" + r.name + "\" has " + Count(problems.size(), "problem") + ":");
-        for (const Problem& p : problems) Line(out, "  " + p.code + ": " + p.message);
+        for (const Problem& p : problems) Line(out, "  " + p.code + ": " + ProblemMessage(p));
         Line(out, exit == kProblem
                       ? "Running install repairs what differs from what install writes."
                       : "It is installed as install writes it, but needs an administrator to "
                         "repair the rest.");
     }
-    for (const Problem& p : r.found.warnings) Line(out, "Warning: " + p.message);
+    for (const Problem& p : r.found.warnings) Line(out, "Warning: " + ProblemMessage(p));
     if (!r.sources.empty()) Line(out, "Data sources that name it:");
     for (const DataSource& s : r.sources) Line(out, "  " + SourceText(s));
     return out;

@@ -4,6 +4,7 @@
 #include "base/Machine.h"
 #include "base/Text.h"
 #include "console/Commands.h"
+#include "console/DataSources.h"
 #include "odbc/PeImage.h"
 #include "odbc/ProblemCodes.h"
 #include "odbc/StatusText.h"
@@ -262,6 +263,81 @@ std::string OutlookAdvice(const Outlook& o) {
             return "Put the driver's " + bits + " DLL at " + o.driverPath + ".";
     }
     return std::string();
+}
+
+std::string OutlookLine(const Outlook& o) {
+    if (o.connects) return "connects.";
+    return "will see: " + (o.state.empty() ? "" : o.state + " ") + OutlookText(o) +
+           " What to do: " + OutlookAdvice(o);
+}
+
+std::string SourceText(const DataSource& source) {
+    return source.name +
+           (source.user ? " (user)" : std::string(" (system, ") + ViewName(source.view) + " view)");
+}
+
+std::string ReaderLine(const Reader& r) {
+    return std::string("A ") + ViewName(r.readBy) + " program " +
+           (r.sees ? "using " + SourceText(r.where) + " " : std::string()) + OutlookLine(r.outlook);
+}
+
+namespace {
+
+// A value in a message: its text as stored, which the printer escapes.
+std::string Stated(const std::optional<RegistryValue>& value) {
+    return Describe(value ? &*value : nullptr, false);
+}
+
+}  // namespace
+
+std::string ProblemMessage(const Problem& p) {
+    const std::string key = KeyName(RegRoot::LocalMachine, DriverKey(p.driver));
+    switch (p.kind) {
+        case ProblemKind::NotRegistered:
+            return "It has no key and no entry in \"ODBC Drivers\".";
+        case ProblemKind::Only64BitView:
+            return Only64BitViewMessage(p.driver);
+        case ProblemKind::KeyIsTranslator:
+            return "Its key " + key +
+                   " is an ODBC translator's, not a driver's; install will not write into it.";
+        case ProblemKind::NotListed:
+            return "\"ODBC Drivers\" does not list it.";
+        case ProblemKind::KeyMissing:
+            return "Its key " + key + " does not exist.";
+        case ProblemKind::DriverValue:
+            return "Driver is " + Stated(p.found) + "; install writes the DLL's path as REG_SZ.";
+        case ProblemKind::SetupValue:
+        case ProblemKind::InstallValue:
+            return (p.kind == ProblemKind::SetupValue ? std::string("Setup") : p.value) + " is " +
+                   Stated(p.found) + "; install writes " + Stated(p.expected) + ".";
+        case ProblemKind::UsageCount:
+            return "UsageCount is " + Stated(p.found) +
+                   "; the installations that use a driver are counted in a REG_DWORD of 1 or "
+                   "more.";
+        case ProblemKind::ListEntry:
+            return "Its entry in \"ODBC Drivers\" is " + Stated(p.found) + "; install writes " +
+                   Stated(p.expected) + ".";
+        case ProblemKind::DsnIn64BitView:
+            return DsnIn64BitViewMessage(p.source.name);
+        case ProblemKind::Dll:
+            return DllMessage(p.dll);
+        case ProblemKind::Doctor:
+            return FindingMessage(p.finding);
+        case ProblemKind::ProgramCannotRun:
+            return ProgramDescription(p.program);
+        case ProblemKind::ProgramCannotConnect:
+            return "It " + OutlookLine(p.reader.outlook);
+        case ProblemKind::DsnCannotConnect:
+            return ReaderLine(p.reader);
+        case ProblemKind::DsnDriverOneView:
+            return "The user data source \"" + p.reader.where.name +
+                   "\" is read by 32-bit and 64-bit programs, but \"" + p.driver +
+                   "\" is registered in the " +
+                   ViewName(p.reader.readBy == RegView::Bits64 ? RegView::Bits32
+                                                               : RegView::Bits64) +
+                   " view only: " + ReaderLine(p.reader);
+    }
+    return p.code;
 }
 
 }  // namespace tolvane::console

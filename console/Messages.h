@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/Findings.h"
 #include "odbc/Doctor.h"
 
 namespace tolvane::console {
@@ -21,5 +22,17 @@ std::string OutlookText(const Outlook& outlook);
 
 // What to do about what the program will see; empty when it connects.
 std::string OutlookAdvice(const Outlook& outlook);
+
+// "connects." or "will see: IM003 [...]. What to do: ...".
+std::string OutlookLine(const Outlook& outlook);
+
+// "Sales (system, 32-bit view)" or "Sales (user)", the name as stored.
+std::string SourceText(const DataSource& source);
+
+// "A 32-bit program using Sales (user) connects." or "A 64-bit program will see: ...".
+std::string ReaderLine(const Reader& reader);
+
+// The sentences of one of check's problems or warnings.
+std::string ProblemMessage(const Problem& problem);
 
 }  // namespace tolvane::console
