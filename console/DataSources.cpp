@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "console/ChangeLines.h"
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
@@ -205,21 +206,13 @@ void Report(Context& c, const Plan& plan, bool asJson, bool dryRun, const std::s
             continue;
         }
         Say(c, part.heading + ":");
-        std::string key;
+        std::vector<ChangeLine> lines;
         for (const Net& n : net) {
-            const std::string where = KeyText(n.place, n.path);
-            if (n.deletedKey) {
-                Say(c, "  " + Shown(where) + ": key deleted");
-                key.clear();
-                continue;
-            }
-            if (where != key) Say(c, "  " + Shown(where));
-            key = where;
-            Say(c, "    " + Shown(n.name) + ": " + ShownValue(n.before) + " -> " +
-                       ShownValue(n.after));
+            lines.push_back({KeyText(n.place, n.path), n.name, n.before, n.after, n.deletedKey});
         }
+        c.output.out += ChangeLines(lines, "  ");
     }
-    if (dryRun) Say(c, "Dry run: nothing was written.");
+    if (dryRun) c.output.out += DryRunLine();
 }
 
 std::string Target(const Change& ch) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/Text.h"
+#include "console/ChangeLines.h"
 #include "console/Commands.h"
 #include "console/Findings.h"
 #include "console/Json.h"
@@ -125,24 +126,22 @@ struct Change {
     bool changed() const { return before != after; }
 };
 
-// "HKLM\key" and below it each changed value, "name: old -> new".
-std::string ChangeLines(const std::vector<Change>& changes,
-                        const std::vector<std::string>& deletedKeys = {}) {
-    std::string out;
-    std::string key;
+// The changed values as the plain printer lists them, and after them the
+// keys in `deletedKeys`, deleted whole.
+std::string Listed(const std::vector<Change>& changes,
+                   const std::vector<std::string>& deletedKeys = {}) {
+    std::vector<ChangeLine> lines;
     for (const Change& ch : changes) {
-        if (!ch.changed()) continue;
-        if (ch.path != key) {
-            key = ch.path;
-            const bool deleted =
-                std::find(deletedKeys.begin(), deletedKeys.end(), key) != deletedKeys.end();
-            out += KeyName(RegRoot::LocalMachine, Shown(key)) +
-                   (deleted ? " (the key deleted)" : "") + "\n";
+        if (ch.changed()) {
+            lines.push_back(
+                {KeyName(RegRoot::LocalMachine, ch.path), ch.name, ch.before, ch.after});
         }
-        out += "    " + Shown(ch.name) + ": " + Describe(Ptr(ch.before)) + " -> " +
-               Describe(Ptr(ch.after)) + "\n";
     }
-    return out;
+    for (const std::string& key : deletedKeys) {
+        lines.push_back(
+            {KeyName(RegRoot::LocalMachine, key), "", std::nullopt, std::nullopt, true});
+    }
+    return ChangeLines(lines);
 }
 
 json ChangesJson(const std::vector<Change>& changes) {
@@ -358,9 +357,9 @@ int Install(const Arguments& args, Context& c) {
                "\" is installed in the 32-bit registry view as asked: " + "unchanged.\n";
     } else {
         out += std::string(args.dryRun ? "Would install" : "Installed") + " \"" + Shown(name) +
-               "\" in the 32-bit registry view:\n" + ChangeLines(changes);
+               "\" in the 32-bit registry view:\n" + Listed(changes);
     }
-    if (args.dryRun) out += "Dry run: nothing was written.\n";
+    if (args.dryRun) out += DryRunLine();
     out += VerdictLines(name, found, exit, args.dryRun);
     return exit;
 }
@@ -493,16 +492,13 @@ int Remove(const Arguments& args, Context& c) {
             out += quoted + " is not registered in the 32-bit registry view; nothing to remove.\n";
             if (changed) {
                 out += std::string(args.dryRun ? "Would forget" : "Forgot") +
-                       " a stale record of this program's share:\n" + ChangeLines(changes);
+                       " a stale record of this program's share:\n" + Listed(changes);
             }
             break;
         case Outcome::Removed:
             out += would + quoted + " from the 32-bit registry view:\n" +
-                   ChangeLines(changes, deleteKey ? std::vector<std::string>{key}
-                                                  : std::vector<std::string>{});
-            if (deleteKey && r.values.empty()) {
-                out += KeyName(RegRoot::LocalMachine, Shown(key)) + " (the key deleted)\n";
-            }
+                   Listed(changes,
+                          deleteKey ? std::vector<std::string>{key} : std::vector<std::string>{});
             if (deleteKey && !r.subkeys.empty()) {
                 out += "    and the key's subkeys:";
                 for (const std::string& s : r.subkeys) out += " " + Shown(s);
@@ -515,7 +511,7 @@ int Remove(const Arguments& args, Context& c) {
                    (uses - 1 == 1 ? " other installation still uses"
                                   : " other installations "
                                     "still use") +
-                   " it, so it stays registered:\n" + ChangeLines(changes);
+                   " it, so it stays registered:\n" + Listed(changes);
             break;
         case Outcome::InUse:
             out += quoted + " is used by " + text::Decimal(uses) +
@@ -524,7 +520,7 @@ int Remove(const Arguments& args, Context& c) {
                    "left registered, unchanged. --force deletes it anyway.\n";
             break;
     }
-    if (args.dryRun) out += "Dry run: nothing was written.\n";
+    if (args.dryRun) out += DryRunLine();
     return kDone;
 }
 

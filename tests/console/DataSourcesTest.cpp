@@ -316,12 +316,11 @@ const std::string kMovedOut = LinesOf({
     "Data source \"Sales\" (system, 64-bit view):",
     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
     "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
-    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view) (the key deleted)",
     "    Database: REG_SZ \"C:\\Data\" -> missing",
     "    Description: REG_SZ \"Sales data\" -> missing",
     "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
     "    Timeout: REG_DWORD 0x1e -> missing",
-    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view): key deleted",
 });
 
 void Moved(sim::SimRegistry& r) {
@@ -334,20 +333,20 @@ void Moved(sim::SimRegistry& r) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RemoveMoveTable,
     ::testing::Values(
-        CommandCase{"remove: the entry, then the key with what it holds",
-                    {"dsn", "remove", "--name", "Sales"},
-                    OldSales,
-                    0,
-                    LinesOf({"Data source \"Sales\" (system, 32-bit view):",
-                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit view)",
-                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
-                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view)",
-                             "    Description: REG_SZ \"Old\" -> missing",
-                             "    Driver: REG_SZ \"D:\\Old\\c4otSDX.dll\" -> missing",
-                             "    Extra: REG_SZ \"1\" -> missing",
-                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view): key deleted"}),
-                    "",
-                    [](sim::SimRegistry& r) { Gone(r, RegView::Bits32, kLM, "Sales"); }},
+        CommandCase{
+            "remove: the entry, then the key with what it holds",
+            {"dsn", "remove", "--name", "Sales"},
+            OldSales,
+            0,
+            LinesOf({"Data source \"Sales\" (system, 32-bit view):",
+                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit view)",
+                     "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view) (the key deleted)",
+                     "    Description: REG_SZ \"Old\" -> missing",
+                     "    Driver: REG_SZ \"D:\\Old\\c4otSDX.dll\" -> missing",
+                     "    Extra: REG_SZ \"1\" -> missing"}),
+            "",
+            [](sim::SimRegistry& r) { Gone(r, RegView::Bits32, kLM, "Sales"); }},
         CommandCase{"remove: one that is not there is no error",
                     {"dsn", "remove", "--name", "Sales", "--user"},
                     OldSales,
@@ -385,29 +384,28 @@ INSTANTIATE_TEST_SUITE_P(
                     kMovedOut,
                     "",
                     Moved},
-        CommandCase{"move: an identical one in the 32-bit view already; only the 64-bit one goes",
-                    {"dsn", "move", "--name", "Sales"},
-                    [](sim::SimPlatform& p) {
-                        Sales64(p);
-                        Moved(p.registry);
-                        Source(p.registry, RegView::Bits64, kLM, "Sales", kTopSpeed, kDll64,
-                               {{"Description", "Sales data"}, {"Database", "C:\\Data"}});
-                        p.registry.Set(RegView::Bits64, kLM, KeyOf("Sales"), "Timeout",
-                                       DwordValue(30));
-                    },
-                    0,
-                    LinesOf({"Data source \"Sales\" (system, 32-bit view): already there, the same",
-                             "Data source \"Sales\" (system, 64-bit view):",
-                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
-                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
-                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
-                             "    Database: REG_SZ \"C:\\Data\" -> missing",
-                             "    Description: REG_SZ \"Sales data\" -> missing",
-                             "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
-                             "    Timeout: REG_DWORD 0x1e -> missing",
-                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view): key deleted"}),
-                    "",
-                    [](sim::SimRegistry& r) { Gone(r, RegView::Bits64, kLM, "Sales"); }},
+        CommandCase{
+            "move: an identical one in the 32-bit view already; only the 64-bit one goes",
+            {"dsn", "move", "--name", "Sales"},
+            [](sim::SimPlatform& p) {
+                Sales64(p);
+                Moved(p.registry);
+                Source(p.registry, RegView::Bits64, kLM, "Sales", kTopSpeed, kDll64,
+                       {{"Description", "Sales data"}, {"Database", "C:\\Data"}});
+                p.registry.Set(RegView::Bits64, kLM, KeyOf("Sales"), "Timeout", DwordValue(30));
+            },
+            0,
+            LinesOf({"Data source \"Sales\" (system, 32-bit view): already there, the same",
+                     "Data source \"Sales\" (system, 64-bit view):",
+                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
+                     "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view) (the key deleted)",
+                     "    Database: REG_SZ \"C:\\Data\" -> missing",
+                     "    Description: REG_SZ \"Sales data\" -> missing",
+                     "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
+                     "    Timeout: REG_DWORD 0x1e -> missing"}),
+            "",
+            [](sim::SimRegistry& r) { Gone(r, RegView::Bits64, kLM, "Sales"); }},
         CommandCase{"move: a different one in the 32-bit view",
                     {"dsn", "move", "--name", "Sales"},
                     [](sim::SimPlatform& p) {
@@ -488,15 +486,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (64-bit view)",
                      "    TopSpeed ODBC Driver: REG_SZ \"Installed\" -> missing",
                      "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (64-bit "
-                     "view)",
+                     "view) (the key deleted)",
                      "    APILevel: REG_SZ \"1\" -> missing",
                      "    ConnectFunctions: REG_SZ \"YYN\" -> missing",
                      "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
                      "    FileExtns: REG_SZ \"*.tps\" -> missing",
                      "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
-                     "    UsageCount: REG_DWORD 0x1 -> missing",
-                     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (64-bit "
-                     "view): key deleted"}),
+                     "    UsageCount: REG_DWORD 0x1 -> missing"}),
             LinesOf({"warning: data source \"Sales\" (system, 64-bit view) names \"TopSpeed "
                      "ODBC Driver\"; it was left alone; move it with TolvaneCmd dsn move "
                      "--name Sales"}),
