@@ -639,7 +639,7 @@ json CheckJson(const CheckResult& r) {
                 {"dataSources", naming}};
     if (r.forProgram) {
         const ProgramFacts& program = r.program;
-        doc["program"] = {{"build", program.build},
+        doc["program"] = {{"build", BuildText(program)},
                           {"runs", program.runs},
                           {"bits", program.runs ? json(program.bits) : json(nullptr)},
                           {"view", program.runs ? json(ViewName(program.view)) : json(nullptr)},

@@ -185,6 +185,22 @@ std::string DllMessage(const DllVerdict& v) {
     return v.path + " is a program, not a DLL.";
 }
 
+std::string BuildText(const ProgramFacts& p) {
+    switch (p.build) {
+        case ProgramFacts::Build::DotNetAnyCpu:
+            return ".NET Any CPU";
+        case ProgramFacts::Build::DotNet32BitRequired:
+            return ".NET 32-bit required";
+        case ProgramFacts::Build::DotNetAnyCpu32BitPreferred:
+            return ".NET Any CPU, 32-bit preferred";
+        case ProgramFacts::Build::DotNetPreferredNotRequired:
+            return ".NET with 32-bit preferred but not required";
+        case ProgramFacts::Build::Native:
+            break;
+    }
+    return (p.dotnet ? ".NET " : "") + MachineLabel(p.machine);
+}
+
 std::string ProgramDescription(const ProgramFacts& p) {
     if (!p.readable)
         return p.path + " cannot be read (system error " + std::to_string(p.status) + ").";
@@ -194,7 +210,7 @@ std::string ProgramDescription(const ProgramFacts& p) {
     }
     if (p.runs) {
         const std::string bits = std::to_string(p.bits);
-        return p.path + " (" + p.build + ") runs as a " + bits +
+        return p.path + " (" + BuildText(p) + ") runs as a " + bits +
                "-bit process here: its driver manager reads the " + bits + "-bit registry view.";
     }
     std::string why;
@@ -211,7 +227,7 @@ std::string ProgramDescription(const ProgramFacts& p) {
             why = "it is a 64-bit program and this Windows is 32-bit: it cannot run here at all";
             break;
     }
-    return p.path + " (" + p.build + ") cannot run here: " + why + ".";
+    return p.path + " (" + BuildText(p) + ") cannot run here: " + why + ".";
 }
 
 std::string OutlookText(const Outlook& o) {

@@ -14,6 +14,10 @@ namespace tolvane::console {
 // One or two sentences: what is wrong, and what to do.
 std::string FindingMessage(const DoctorFinding& finding);
 
+// How a program is built: "x86", "x64", "arm64", ".NET Any CPU", ".NET Any
+// CPU, 32-bit preferred", ".NET 32-bit required", ".NET x64", "machine 0x...".
+std::string BuildText(const ProgramFacts& program);
+
 // What a program is and how it runs here, or why it cannot be read or run.
 std::string ProgramDescription(const ProgramFacts& program);
 

@@ -38,11 +38,6 @@ std::string WithExtension(const std::string& name) {
     return FileName(name).find('.') == std::string::npos ? name + ".dll" : name;
 }
 
-std::string MachineLabel(std::uint16_t machine) {
-    const char* name = machine::Name(machine);
-    return name != nullptr ? name : "machine 0x" + text::Hex(machine, 4);
-}
-
 // What a file that is not a DLL of the view's machine is.
 FileShape ShapeOf(const PeTables& t) {
     FileShape shape;
@@ -617,28 +612,24 @@ ProgramFacts ReadProgram(FileSystem& files, const std::string& path, bool window
     int bits = 0;  // 0: it cannot run on x86 or x64 Windows
     if (p.ilOnly && !p.pe32Plus && p.machine == kMachineX86) {
         if (!required && !preferred) {
-            p.build = ".NET Any CPU";
+            p.build = ProgramFacts::Build::DotNetAnyCpu;
             bits = windows64 ? 64 : 32;
         } else if (required && !preferred) {
-            p.build = ".NET 32-bit required";
+            p.build = ProgramFacts::Build::DotNet32BitRequired;
             bits = 32;
         } else if (required && preferred) {
-            p.build = ".NET Any CPU, 32-bit preferred";
+            p.build = ProgramFacts::Build::DotNetAnyCpu32BitPreferred;
             bits = 32;
         } else {
-            p.build = ".NET with 32-bit preferred but not required";
+            p.build = ProgramFacts::Build::DotNetPreferredNotRequired;
             p.refusal = ProgramFacts::Refusal::PreferredNotRequired;
         }
     } else {
-        const std::string prefix = p.dotnet ? ".NET " : "";
         if (p.machine == kMachineX86 && !p.pe32Plus) {
-            p.build = prefix + "x86";
             bits = 32;
         } else if (p.machine == kMachineX64 && p.pe32Plus) {
-            p.build = prefix + "x64";
             bits = 64;
         } else {
-            p.build = prefix + MachineLabel(p.machine);
             p.refusal = ProgramFacts::Refusal::OtherMachine;
         }
     }

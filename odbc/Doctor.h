@@ -135,9 +135,17 @@ struct ProgramFacts {
     bool dotnet = false;  // a CLR header
     bool ilOnly = false;  // COMIMAGE_FLAGS_ILONLY
     std::uint32_t clrFlags = 0;
-    // "x86", "x64", "arm64", ".NET Any CPU", ".NET Any CPU, 32-bit preferred",
-    // ".NET 32-bit required", ".NET x64", "other machine 0x...".
-    std::string build;
+    // How it is built: a native image of `machine` (with a CLR header when
+    // `dotnet`, mixed-mode code), or one of the builds that an ILONLY PE32
+    // image's 32-bit flags make.
+    enum class Build {
+        Native,
+        DotNetAnyCpu,                // neither flag
+        DotNet32BitRequired,         // 32BITREQUIRED alone
+        DotNetAnyCpu32BitPreferred,  // both
+        DotNetPreferredNotRequired,  // 32BITPREFERRED alone, which the runtime refuses
+    };
+    Build build = Build::Native;
     bool runs = false;               // it can run on this Windows
     int bits = 0;                    // 32 or 64, when it runs
     RegView view = RegView::Bits32;  // the view its driver manager reads, when it runs

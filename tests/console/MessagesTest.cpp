@@ -240,7 +240,7 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
         {"64-bit",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = p.runs = true;
-             p.build = ".NET Any CPU";
+             p.build = ProgramFacts::Build::DotNetAnyCpu;
              p.bits = 64;
          },
          "C:\\App\\app.exe (.NET Any CPU) runs as a 64-bit process here: its driver manager "
@@ -248,7 +248,7 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
         {"refused by .NET",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = true;
-             p.build = ".NET with 32-bit preferred but not required";
+             p.build = ProgramFacts::Build::DotNetPreferredNotRequired;
              p.refusal = Refusal::PreferredNotRequired;
          },
          "C:\\App\\app.exe (.NET with 32-bit preferred but not required) cannot run here: the "
@@ -256,14 +256,14 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
         {"another machine",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = true;
-             p.build = "arm64";
+             p.machine = 0xAA64;
              p.refusal = Refusal::OtherMachine;
          },
          "C:\\App\\app.exe (arm64) cannot run here: it is not built for x86 or x64."},
         {"64-bit on 32-bit Windows",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = true;
-             p.build = "x64";
+             p.machine = 0x8664;
              p.refusal = Refusal::SixtyFourBitOn32;
          },
          "C:\\App\\app.exe (x64) cannot run here: it is a 64-bit program and this Windows is "

@@ -612,7 +612,7 @@ TEST_P(ProgramBitness, FollowsTheLoadersRule) {
     files.AddFile("C:\\App\\app.exe", WritePe(c.recipe));
     const ProgramFacts p = ReadProgram(files, "C:\\App\\app.exe", c.windows64);
     EXPECT_TRUE(p.pe);
-    EXPECT_EQ(p.build, c.build);
+    EXPECT_EQ(console::BuildText(p), c.build);
     EXPECT_EQ(p.runs, c.bits != 0);
     EXPECT_EQ(p.bits, c.bits);
     EXPECT_EQ(p.refusal != ProgramFacts::Refusal::None, c.bits == 0);  // a reason to say why
