@@ -324,8 +324,8 @@ std::string ProblemMessage(const Problem& p) {
             return "Driver is " + Stated(p.found) + "; install writes the DLL's path as REG_SZ.";
         case ProblemKind::SetupValue:
         case ProblemKind::InstallValue:
-            return (p.kind == ProblemKind::SetupValue ? std::string("Setup") : p.value) + " is " +
-                   Stated(p.found) + "; install writes " + Stated(p.expected) + ".";
+            return p.value + " is " + Stated(p.found) + "; install writes " + Stated(p.expected) +
+                   ".";
         case ProblemKind::UsageCount:
             return "UsageCount is " + Stated(p.found) +
                    "; the installations that use a driver are counted in a REG_DWORD of 1 or "
