@@ -19,21 +19,39 @@ struct Problem {
     std::string message;
     std::vector<std::string> chain;  // from the driver's DLL down to the culprit
     std::string function;            // the function a dependency lacks
+    RegView view = kDriverView;      // the registry view whose registration or files it is of
 };
 
-// What a verdict found, problems and warnings each in the order found.
+// What a verdict found, problems and warnings each in the order found, each
+// once: what both views find in the same words is said once, of the first.
 struct Findings {
     std::vector<Problem> problems;
     std::vector<Problem> warnings;
+    RegView view = kDriverView;  // the view of what Add(code, ...) adds
 
     void Add(const std::string& code, const std::string& message,
              const std::vector<std::string>& chain = {}, const std::string& function = {}) {
-        (FindProblemCode(code).warning ? warnings : problems)
-            .push_back({code, message, chain, function});
+        Add(Problem{code, message, chain, function, view});
+    }
+    // One of another view's than `view`.
+    void AddOf(RegView of, const std::string& code, const std::string& message) {
+        Add(Problem{code, message, {}, {}, of});
     }
     void Add(const Findings& other) {
-        problems.insert(problems.end(), other.problems.begin(), other.problems.end());
-        warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
+        for (const Problem& p : other.problems) Add(p);
+        for (const Problem& p : other.warnings) Add(p);
+    }
+
+  private:
+    void Add(const Problem& p) {
+        std::vector<Problem>& list = FindProblemCode(p.code).warning ? warnings : problems;
+        for (const Problem& q : list) {
+            if (q.code == p.code && q.message == p.message && q.chain == p.chain &&
+                q.function == p.function) {
+                return;
+            }
+        }
+        list.push_back(p);
     }
 };
 
@@ -41,7 +59,7 @@ struct Findings {
 // else 4 for any problem, else 0.
 int Verdict(const Findings& found);
 
-// [{"code", "message", "installRepairs", "chain"?, "function"?}], as check prints them.
+// [{"code", "message", "installRepairs", "view", "chain"?, "function"?}], as check prints them.
 json ProblemsJson(const std::vector<Problem>& problems);
 
 // What `check --name NAME` finds, by the same detection: 0, or the exit

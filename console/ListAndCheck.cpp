@@ -115,7 +115,8 @@ json ProblemsJson(const std::vector<Problem>& problems) {
     for (const Problem& p : problems) {
         json one = {{"code", p.code},
                     {"message", p.message},
-                    {"installRepairs", FindProblemCode(p.code).installRepairs}};
+                    {"installRepairs", FindProblemCode(p.code).installRepairs},
+                    {"view", ViewName(p.view)}};
         if (!p.chain.empty()) one["chain"] = p.chain;
         if (!p.function.empty()) one["function"] = p.function;
         list.push_back(std::move(one));
@@ -163,6 +164,7 @@ struct Health {
 
 Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, RegView view) {
     Health h;
+    h.found.view = view;
     const RegistryValue* driver = FindValue(values, "Driver");
     h.named = driver != nullptr && PathOf(c.system, *driver, view, h.path) && !h.path.empty();
     if (!h.named) return h;
@@ -293,7 +295,7 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
         if (Foresee(j, name, RegView::Bits64, separate, true, ConnectBy::DataSource).connects) {
             continue;  // the 64-bit registration of the driver loads
         }
-        found.Add(kDsnIn64BitView, DsnIn64BitViewMessage(s.name));
+        found.AddOf(RegView::Bits64, kDsnIn64BitView, DsnIn64BitViewMessage(s.name));
     }
 }
 
@@ -494,6 +496,11 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             c.system.ExpandEnvironment(text::TrimRight(args.program), kDriverView);
         program = ReadProgram(c.files, c.files.FullPath(text::TrimRight(expanded)), Windows64(c));
         if (!program.understood) return BadInput(c, ProgramDescription(program));
+        // A DLL runs in whatever program loads it: its bitness is that program's.
+        if (program.dll) {
+            return BadInput(c, program.path + " is a DLL (" + program.build +
+                                   "), not a program: --for takes the program that connects.");
+        }
     }
     const std::vector<Definition>& definitions = r.definitions;
     r.name = definitions.empty() ? text::TrimRight(args.name) : definitions.front().driver;
@@ -548,7 +555,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         // Read by 64-bit programs only: of the 32-bit view, only what the
         // data source's own place says.
         for (const Problem& p : driver32.problems) {
-            if (p.code == kDsnIn64BitView) found.Add(p.code, p.message);
+            if (p.code == kDsnIn64BitView) found.AddOf(p.view, p.code, p.message);
         }
     }
     const bool program64 = r.forProgram && program.runs && program.view == RegView::Bits64;
@@ -566,7 +573,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             o = foresee(program.view, true,
                         definitions.empty() ? ConnectBy::DriverKeyword : ConnectBy::DataSource);
             if (!o.connects && definitions.empty()) {
-                found.Add(kProgramCannotConnect, "It " + OutlookLine(o));
+                found.AddOf(program.view, kProgramCannotConnect, "It " + OutlookLine(o));
             }
         }
     }
@@ -590,15 +597,15 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             const bool otherReads =
                 !r.forProgram && d.where.user && separate && !RegisteredIn(j, view);
             if (otherReads) {
-                found.Add(
-                    kDsnDriverOneView,
+                found.AddOf(
+                    view, kDsnDriverOneView,
                     "The user data source \"" + d.where.name +
                         "\" is read by 32-bit and 64-bit programs, but \"" + name +
                         "\" is registered in the " +
                         ViewName(view == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64) +
                         " view only: " + ReaderLine(reader));
             } else {
-                found.Add(kDsnCannotConnect, ReaderLine(reader));
+                found.AddOf(view, kDsnCannotConnect, ReaderLine(reader));
             }
         }
     }
@@ -609,7 +616,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         reader.readBy = program.view;
         reader.outlook = foresee(program.view, true, ConnectBy::DataSource, false);
         r.readers.push_back(reader);
-        found.Add(kDsnCannotConnect, ReaderLine(reader));
+        found.AddOf(program.view, kDsnCannotConnect, ReaderLine(reader));
     }
     return 0;
 }
