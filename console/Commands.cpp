@@ -195,10 +195,16 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     // The 64-bit view's driver manager runs in 64-bit programs: x64 there.
     const bool x64 = view == RegView::Bits64;
     v.pe = image.pe;
+    v.neDll = image.neDll;
     v.imageMachine = image.machine;
     v.dll = image.dll;
     const bool good = image.pe && image.machine == (x64 ? kMachineX64 : kMachineX86) && image.dll;
     v.code = good ? nullptr : x64 ? kDllNotX64 : kDllNotX86;
+    if (good) {
+        // A DLL of the right machine that the loader refuses to map loads nowhere.
+        v.mapFault = ReadPeMapFault(c.files, path, view);
+        if (!v.mapFault.empty()) v.code = kDllUnreadable;
+    }
     return v;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/Commands.h"
@@ -63,27 +64,41 @@ struct Problem {
     // a dependency lacks: the doctor's findings only.
     const std::vector<std::string>& Chain() const { return finding.chain; }
     const std::string& Function() const { return finding.function; }
+    RegView view = kDriverView;  // the registry view whose registration or files it is of
 };
 
-// What a verdict found, problems and warnings each in the order found.
+// What a verdict found, problems and warnings each in the order found, each
+// once: what both views find in the same words is said once, of the first.
 struct Findings {
     std::vector<Problem> problems;
     std::vector<Problem> warnings;
+    RegView view = kDriverView;  // the view of what Add(problem) adds
 
-    void Add(const Problem& problem) {
-        (FindProblemCode(problem.code).warning ? warnings : problems).push_back(problem);
+    // One of `view`.
+    void Add(Problem p) {
+        p.view = view;
+        Keep(std::move(p));
+    }
+    // One of another view's than `view`.
+    void AddOf(RegView of, Problem p) {
+        p.view = of;
+        Keep(std::move(p));
     }
     void Add(const Findings& other) {
-        problems.insert(problems.end(), other.problems.begin(), other.problems.end());
-        warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
+        for (const Problem& p : other.problems) Keep(p);
+        for (const Problem& p : other.warnings) Keep(p);
     }
+
+  private:
+    // Adds `p` unless one in the same words is there already.
+    void Keep(Problem p);
 };
 
 // check's exit code for what it found: 1 when install repairs a problem,
 // else 4 for any problem, else 0.
 int Verdict(const Findings& found);
 
-// [{"code", "message", "installRepairs", "chain"?, "function"?}], as check prints them.
+// [{"code", "message", "installRepairs", "view", "chain"?, "function"?}], as check prints them.
 json ProblemsJson(const std::vector<Problem>& problems);
 
 // What `check --name NAME` finds, by the same detection: 0, or the exit

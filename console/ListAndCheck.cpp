@@ -137,7 +137,8 @@ json ProblemsJson(const std::vector<Problem>& problems) {
     for (const Problem& p : problems) {
         json one = {{"code", p.code},
                     {"message", ProblemMessage(p)},
-                    {"installRepairs", FindProblemCode(p.code).installRepairs}};
+                    {"installRepairs", FindProblemCode(p.code).installRepairs},
+                    {"view", ViewName(p.view)}};
         if (!p.Chain().empty()) one["chain"] = p.Chain();
         if (!p.Function().empty()) one["function"] = p.Function();
         list.push_back(std::move(one));
@@ -185,6 +186,7 @@ struct Health {
 
 Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, RegView view) {
     Health h;
+    h.found.view = view;
     const RegistryValue* driver = FindValue(values, "Driver");
     h.named = driver != nullptr && PathOf(c.system, *driver, view, h.path) && !h.path.empty();
     if (!h.named) return h;
@@ -308,7 +310,7 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
         }
         Problem p = Found(kDsnIn64BitView, ProblemKind::DsnIn64BitView);
         p.source = s;
-        found.Add(p);
+        found.AddOf(RegView::Bits64, p);
     }
 }
 
@@ -489,6 +491,11 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             c.system.ExpandEnvironment(text::TrimRight(args.program), kDriverView);
         program = ReadProgram(c.files, c.files.FullPath(text::TrimRight(expanded)), Windows64(c));
         if (!program.understood) return BadInput(c, ProgramDescription(program));
+        // A DLL runs in whatever program loads it: its bitness is that program's.
+        if (program.dll) {
+            return BadInput(c, program.path + " is a DLL (" + BuildText(program) +
+                                   "), not a program: --for takes the program that connects.");
+        }
     }
     const std::vector<Definition>& definitions = r.definitions;
     r.name = definitions.empty() ? text::TrimRight(args.name) : definitions.front().driver;
@@ -543,7 +550,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         // Read by 64-bit programs only: of the 32-bit view, only what the
         // data source's own place says.
         for (const Problem& p : driver32.problems) {
-            if (p.code == kDsnIn64BitView) found.Add(p);
+            if (p.code == kDsnIn64BitView) found.AddOf(p.view, p);
         }
     }
     const bool program64 = r.forProgram && program.runs && program.view == RegView::Bits64;
@@ -565,7 +572,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
             if (!o.connects && definitions.empty()) {
                 Problem p = Found(kProgramCannotConnect, ProblemKind::ProgramCannotConnect);
                 p.reader.outlook = o;
-                found.Add(p);
+                found.AddOf(program.view, p);
             }
         }
     }
@@ -592,7 +599,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
                             ? AboutDriver(kDsnDriverOneView, ProblemKind::DsnDriverOneView, name)
                             : Found(kDsnCannotConnect, ProblemKind::DsnCannotConnect);
             p.reader = reader;
-            found.Add(p);
+            found.AddOf(view, p);
         }
     }
     if (r.forProgram && program.runs && !seen) {
@@ -604,7 +611,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
         r.readers.push_back(reader);
         Problem p = Found(kDsnCannotConnect, ProblemKind::DsnCannotConnect);
         p.reader = reader;
-        found.Add(p);
+        found.AddOf(program.view, p);
     }
     return 0;
 }

@@ -27,15 +27,32 @@ std::string MachineLabel(std::uint16_t machine) {
     return name != nullptr ? name : "machine 0x" + text::Hex(machine, 4);
 }
 
+// "an x64 program", "a machine 0x01C4 program": the article the label is said with.
+std::string AProgram(std::uint16_t machine) {
+    const std::string label = MachineLabel(machine);
+    return (machine::Name(machine) != nullptr ? "an " : "a ") + label + " program";
+}
+
 // "an empty file", "built for arm64", "an x64 program, not a DLL" ...
 std::string WhatItIs(const FileShape& shape) {
     if (!shape.pe) {
         if (shape.notPe == "empty") return "an empty file";
         if (shape.notPe == "text") return "a text file";
+        if (shape.notPe == "ne-dll") return "a 16-bit DLL";
         return "not a Windows executable file";
     }
     const std::string machine = MachineLabel(shape.machine);
-    return shape.dll ? "built for " + machine : "an " + machine + " program, not a DLL";
+    return shape.dll ? "built for " + machine : AProgram(shape.machine) + ", not a DLL";
+}
+
+// "is built for x64, not an x86 DLL", "is an x64 program, not a DLL": what a
+// file that the view's machine cannot load is, said once.
+std::string IsNotOf(const FileShape& shape, std::uint16_t viewMachine) {
+    if (!shape.pe && shape.notPe == "ne-dll") {
+        return "is a 16-bit DLL, which no 32-bit or 64-bit program can load";
+    }
+    if (shape.pe && !shape.dll) return "is " + WhatItIs(shape);
+    return "is " + WhatItIs(shape) + ", not an " + ViewMachine(viewMachine) + " DLL";
 }
 
 // The redistributable that brings a missing run-time DLL, as a sentence
@@ -57,9 +74,11 @@ std::string RuntimeAdvice(const std::string& runtime, std::uint16_t machine) {
            " Redistributable (" + arch + ").";
 }
 
-std::string FunctionMessage(const DoctorFinding& f, const std::string& why) {
+std::string FunctionMessage(const DoctorFinding& f, const std::string& why, bool article = true) {
     const std::string what =
-        f.byOrdinal ? "the function with ordinal " + f.function.substr(1) : f.function;
+        f.byOrdinal ? (article ? "the function with ordinal " : "function with ordinal ") +
+                          f.function.substr(1)
+                    : f.function;
     const std::string file = FileName(f.path);
     return f.ChainText() + ": " + file + " (" + f.path + ") " + why + " " + what +
            (f.forwardedBy.empty()
@@ -80,17 +99,18 @@ std::string Sentences(const DoctorFinding& f) {
             return f.ChainText() + ": " + f.path + " cannot be read (system error " +
                    std::to_string(f.systemError) + ").";
         case FindingKind::NotOfMachine:
-            return f.ChainText() + ": " + f.path + " is " + WhatItIs(f.shape) + ", not an " +
-                   ViewMachine(f.viewMachine) + " DLL, so a " + Bits(f.viewMachine) +
-                   " program cannot load it. Put the " + ViewMachine(f.viewMachine) + " build of " +
-                   FileName(f.path) +
+            return f.ChainText() + ": " + f.path + " " + IsNotOf(f.shape, f.viewMachine) +
+                   (f.shape.notPe == "ne-dll"
+                        ? std::string()
+                        : ", so a " + Bits(f.viewMachine) + " program cannot load it") +
+                   ". Put the " + ViewMachine(f.viewMachine) + " build of " + FileName(f.path) +
                    " there, or remove it so that the loader finds the right one further on.";
         case FindingKind::Damaged:
             return f.ChainText() + ": " + f.path + " cannot be read: " + f.reason + ".";
         case FindingKind::DelayTableDamaged:
             return f.ChainText() + ": its delay-load table cannot be read: " + f.reason + ".";
         case FindingKind::FunctionAbsent:
-            return FunctionMessage(f, "has no");
+            return FunctionMessage(f, "has no", false);
         case FindingKind::ForwardLoop:
             return FunctionMessage(f, "forwards in a loop and never reaches");
         case FindingKind::ForwarderNoTarget:
@@ -129,8 +149,8 @@ std::string Sentences(const DoctorFinding& f) {
             return "The Setup DLL " + f.path + " cannot be read (system error " +
                    std::to_string(f.systemError) + ")" + kSetupNotFound;
         case FindingKind::SetupNotOfMachine:
-            return "The Setup DLL " + f.path + " is " + WhatItIs(f.shape) + ", not an " +
-                   ViewMachine(f.viewMachine) + " DLL" + kSetupNotFound;
+            return "The Setup DLL " + f.path + " " + IsNotOf(f.shape, f.viewMachine) +
+                   kSetupNotFound;
         case FindingKind::NoEntryPoints:
             return f.setupRole
                        ? FileName(f.path) +
@@ -140,6 +160,11 @@ std::string Sentences(const DoctorFinding& f) {
                        : FileName(f.path) +
                              " exports neither SQLDriverConnect nor SQLConnect (nor their A or "
                              "W forms): it is not an ODBC driver. Register the driver's own DLL.";
+        case FindingKind::PathTooLong:
+            return "The " + std::string(f.setupRole ? "Setup" : "Driver") + " path " + f.path +
+                   " is " + std::to_string(text::Utf16Length(f.path)) +
+                   " characters long: programs that are not long-path aware get system error 206 "
+                   "loading it. Install the driver in a folder with a shorter path.";
         case FindingKind::SharedSetupNoConfig:
             return FileName(f.path) +
                    " is also the Setup DLL, and exports neither ConfigDSN nor "
@@ -157,6 +182,11 @@ std::string FindingMessage(const DoctorFinding& f) {
     if (f.delayed && f.kind != FindingKind::DelayTableDamaged) {
         message += " It is delay-loaded: the driver fails only when it first calls it.";
     }
+    if (f.code == kSetupDependencyMissing) {
+        message +=
+            " The Setup DLL needs it: the ODBC administrator cannot configure the driver's data "
+            "sources, while programs that connect never load the Setup DLL.";
+    }
     return message;
 }
 
@@ -171,11 +201,18 @@ std::string DllMessage(const DllVerdict& v) {
     if (code == kDllMissing) return "The DLL " + v.path + " does not exist.";
     if (code == kDllIsFolder) return v.path + " is a folder, not a DLL.";
     if (code == kDllUnreadable) {
+        if (!v.mapFault.empty()) {
+            return v.path + " is damaged: " + v.mapFault +
+                   ". The loader refuses to map it, so no program can load it.";
+        }
         return v.exists ? v.path + " cannot be read: " + StatusText(v.status)
                         : "The DLL " + v.path + " cannot be reached: " + StatusText(v.status);
     }
     // dll-not-x86 or dll-not-x64: another machine's image, no image, or a program.
     const bool x64 = v.view == RegView::Bits64;
+    if (!v.pe && v.neDll) {
+        return v.path + " is a 16-bit DLL, which no 32-bit or 64-bit program can load.";
+    }
     if (!v.pe) return v.path + " is not a Windows DLL.";
     if (v.imageMachine != (x64 ? kMachineX64 : kMachineX86)) {
         return v.path + " is built for " + MachineName(v.imageMachine) +
@@ -205,7 +242,9 @@ std::string ProgramDescription(const ProgramFacts& p) {
     if (!p.readable)
         return p.path + " cannot be read (system error " + std::to_string(p.status) + ").";
     if (!p.understood) {
-        return p.path + " " + (p.pe ? p.reason : "is " + WhatItIs(p.shape) + ", not a program") +
+        return p.path + " " +
+               (p.pe ? "cannot be read: " + p.reason
+                     : "is " + WhatItIs(p.shape) + ", not a program") +
                ".";
     }
     if (p.runs) {
@@ -354,6 +393,18 @@ std::string ProblemMessage(const Problem& p) {
                    " view only: " + ReaderLine(p.reader);
     }
     return p.code;
+}
+
+void Findings::Keep(Problem p) {
+    std::vector<Problem>& list = FindProblemCode(p.code).warning ? warnings : problems;
+    const std::string message = ProblemMessage(p);
+    for (const Problem& q : list) {
+        if (q.code == p.code && q.Chain() == p.Chain() && q.Function() == p.Function() &&
+            ProblemMessage(q) == message) {
+            return;
+        }
+    }
+    list.push_back(std::move(p));
 }
 
 }  // namespace tolvane::console

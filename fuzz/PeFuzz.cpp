@@ -4,7 +4,7 @@
 // a recipe (where the headers go, whether each mark is right, the machine,
 // the DLL flag, the file's size and its filler bytes) for a file whose
 // right answer is known by construction. install accepts a file exactly
-// when the reader calls it an x86 DLL.
+// when the reader calls it an x86 DLL whose headers the loader can map.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tolvane::ScopedServices installed(platform.AsServices());
     tolvane::console::Output output;
     const int code = tolvane::console::Run({"install", "--dll", kPath}, output);
-    const bool x86Dll = image.pe && image.machine == tolvane::kMachineX86 && image.dll;
+    const bool x86Dll =
+        image.pe && image.machine == tolvane::kMachineX86 && image.dll &&
+        tolvane::ReadPeMapFault(platform.files, kPath, tolvane::RegView::Bits32).empty();
     const bool written =
         platform.registry.Find(tolvane::RegView::Bits32, tolvane::RegRoot::LocalMachine,
                                "SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver",

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/Hex.h"
+#include "base/LongPath.h"
 #include "base/Text.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -107,6 +108,7 @@ struct Doctor::Place {
 struct Doctor::Walk {
     const Place* place = nullptr;
     std::string ownFolder;
+    bool setup = false;  // walking a separate Setup DLL
     DriverDiagnosis* diagnosis = nullptr;
     struct Node {
         std::string path;
@@ -135,8 +137,19 @@ struct Doctor::Walk {
         return nodes.size() - 1;
     }
     void Report(bool warning, DoctorFinding f) {
+        // What the Driver DLL's own walk found is not found again below the Setup DLL.
         const std::string key = f.code + "|" + text::Upper(f.chain.back()) + "|" + f.function;
         if (!reported.insert(key).second) return;
+        if (setup) {
+            f.setupRole = true;
+            // A dependency below a separate Setup DLL fails the ODBC
+            // administrator's dialogs, never a program's connection.
+            const bool dependency = f.code == kDependencyMissing || f.code == kDependencyNotX86 ||
+                                    f.code == kDependencyNotX64 ||
+                                    f.code == kDependencyMissingFunction ||
+                                    f.code == kDependencyUnreadable;
+            if (dependency) f.code = f.chain.size() > 1 ? kSetupDependencyMissing : kSetupNotOdbc;
+        }
         (warning ? diagnosis->warnings : diagnosis->problems).push_back(std::move(f));
     }
 };
@@ -389,7 +402,9 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
             return;
         }
         if (!delayed && node >= 0) {
-            node = static_cast<int>(w.Add(r.path, node, false));
+            // Windows' own DLLs are judged alike however the walk reaches them.
+            const bool system = text::Upper(Folder(r.path)) == text::Upper(place.system);
+            node = static_cast<int>(w.Add(r.path, node, system));
         }
         chain.push_back(FileName(r.path));
         path = r.path;
@@ -471,6 +486,7 @@ void Doctor::WalkFrom(Walk& w, const std::string& rootPath, bool setup) {
     DriverDiagnosis& d = *w.diagnosis;
     w.nodes.clear();
     w.byPath.clear();
+    w.setup = setup;
     w.ownFolder = Folder(rootPath);
     const std::string file = FileName(rootPath);
     const FileFacts facts = Inspect(rootPath, place.view);
@@ -542,11 +558,26 @@ DriverDiagnosis Doctor::Diagnose(const std::string& driverPath, const std::strin
     Walk w;
     w.place = &PlaceOf(view);
     w.diagnosis = &d;
-    d.driver = Describe(driverPath, w.place->view);
-    WalkFrom(w, driverPath, false);
     // No Setup value: the driver has no setup routines to find.
     const bool noSetup = setupPath.empty();
     const bool sameFile = !noSetup && text::Upper(setupPath) == text::Upper(driverPath);
+    // Past the plain form's limit, only long-path aware programs reach the
+    // file; the doctor reads it all the same, through the long form.
+    for (const std::string* path : {&driverPath, &setupPath}) {
+        if (path == &setupPath && (noSetup || sameFile)) continue;
+        if (text::Utf16Length(*path) <= kPlainPathLimit) continue;
+        DoctorFinding f;
+        f.code = kDllPathTooLong;
+        f.kind = FindingKind::PathTooLong;
+        f.chain = {FileName(*path)};
+        f.path = *path;
+        f.viewMachine = w.place->machine;
+        f.setupRole = path == &setupPath;
+        f.loadError = 206;
+        w.Report(false, std::move(f));
+    }
+    d.driver = Describe(driverPath, w.place->view);
+    WalkFrom(w, driverPath, false);
     if (sameFile) {
         // The same file serves as Setup: only its exports are judged again.
         d.setup = d.driver;
@@ -579,6 +610,8 @@ const char* LoadErrorText(std::int32_t error) {
             return "%1 is not a valid Win32 application.";
         case 127:
             return "The specified procedure could not be found.";
+        case 206:
+            return "The filename or extension is too long.";
         default:
             return "";
     }
@@ -671,7 +704,9 @@ Outlook Foresee(const ConnectSituation& s) {
     for (const bool functions : {false, true}) {
         if (error != 0 || s.diagnosis == nullptr) break;
         for (const DoctorFinding& f : s.diagnosis->problems) {
-            if (f.loadError != 0 && f.code != kSetupNotOdbc && (f.loadError == 127) == functions) {
+            // The Setup DLL and what it imports load in the ODBC administrator only.
+            if (f.loadError != 0 && f.code != kSetupNotOdbc && !f.setupRole &&
+                (f.loadError == 127) == functions) {
                 error = f.loadError;
                 culprit = &f;
                 break;

@@ -61,6 +61,7 @@ enum class FindingKind {
     SetupNotOfMachine,    // the Setup DLL `path` is `shape`, not a DLL of `viewMachine`
     NoEntryPoints,        // `path` exports none of its role's entry points
     SharedSetupNoConfig,  // `path`, Driver and Setup both, exports no ConfigDSN
+    PathTooLong,          // `path` is longer than programs that are not long-path aware take
 };
 
 struct DoctorFinding {
@@ -85,7 +86,9 @@ struct DoctorFinding {
     std::string forwardedBy;        // the last DLL that forwarded `function` ...
     std::string forwardedName;      // ... and under which name ("#3" for an ordinal)
     std::string forwarder;          // the export's forwarder as written
-    bool setupRole = false;         // NoEntryPoints: the Setup DLL, not the Driver DLL
+    // Found walking a separate Setup DLL, which only the ODBC administrator
+    // loads (for NoEntryPoints: the Setup DLL's own exports).
+    bool setupRole = false;
     // Where the loader searched for a missing DLL.
     std::string ownFolder;
     std::string systemFolder;
@@ -186,7 +189,7 @@ struct ConnectSituation {
 struct Outlook {
     bool connects = false;         // as far as files and the registry tell
     std::string state;             // "IM002", "IM014", "IM003"; empty otherwise
-    std::int32_t systemError = 0;  // with IM003: 126, 193, 127
+    std::int32_t systemError = 0;  // with IM003: 126, 193, 127, 206
     // What stops it, for the driver manager's message and what to do.
     enum class Stop {
         None,
@@ -207,7 +210,7 @@ struct Outlook {
 };
 Outlook Foresee(const ConnectSituation& situation);
 
-// The system's text for 126, 193, 127 as Windows words it; empty for others.
+// The system's text for 126, 193, 127, 206 as Windows words it; empty for others.
 const char* LoadErrorText(std::int32_t error);
 
 // The resolver and the walk, with what they read kept: each file is read

@@ -21,6 +21,9 @@ constexpr std::size_t kPeHeadersSize = 4 + 20;
 constexpr std::size_t kMachineOffset = 4;
 constexpr std::size_t kCharacteristicsOffset = 4 + 18;
 constexpr std::uint16_t kFileDll = 0x2000;
+// A 16-bit "NE" header's flags, and the one that makes it a library.
+constexpr std::size_t kNeFlagsOffset = 0x0C;
+constexpr std::uint16_t kNeLibrary = 0x8000;
 // The Windows loader refuses a PE header offset from 256 MB on.
 constexpr std::uint32_t kMaxLfanew = 0x10000000;
 
@@ -48,6 +51,10 @@ PeImage ReadPeImage(FileSystem& files, const std::string& path, RegView view) {
     image.status = files.ReadBytes(path, view, lfanew, kPeHeadersSize, bytes);
     if (image.status != 0) {
         image.readable = false;
+        return image;
+    }
+    if (bytes.size() >= kPeHeadersSize && bytes[0] == 'N' && bytes[1] == 'E') {
+        image.neDll = (Word(bytes, kNeFlagsOffset) & kNeLibrary) != 0;
         return image;
     }
     if (bytes.size() < kPeHeadersSize || bytes[0] != 'P' || bytes[1] != 'E' || bytes[2] != 0 ||
@@ -520,9 +527,40 @@ const char* NotPeKind(FileWindow& file) {
     return "text";
 }
 
-}  // namespace
+// Why the loader refuses to map the image whose headers `t` holds, the
+// section table ending at `tableEnd` and the file `fileSize` bytes long
+// (unknown: `knownSize` false); empty when nothing says so.
+std::string MapFault(const PeTables& t, std::uint32_t sizeOfImage, std::uint64_t tableEnd,
+                     bool knownSize, std::uint64_t fileSize) {
+    if (t.sizeOfHeaders < tableEnd) {
+        return "its header size " + Hex(t.sizeOfHeaders) +
+               " leaves out part of the section table, which ends at " + Hex(tableEnd);
+    }
+    if (t.sizeOfHeaders > sizeOfImage) {
+        return "its header size " + Hex(t.sizeOfHeaders) + " is larger than its SizeOfImage " +
+               Hex(sizeOfImage);
+    }
+    for (const PeSection& s : t.sections) {
+        const std::string name = "section \"" + s.name + "\"";
+        const std::uint64_t span = s.virtualSize != 0 ? s.virtualSize : s.rawSize;
+        if (span != 0 && s.virtualAddress < t.sizeOfHeaders) {
+            return "its header size " + Hex(t.sizeOfHeaders) + " overlaps " + name + " at " +
+                   Hex(s.virtualAddress);
+        }
+        if (std::uint64_t{s.virtualAddress} + span > sizeOfImage) {
+            return name + " ends at " + Hex(std::uint64_t{s.virtualAddress} + span) +
+                   ", past its SizeOfImage " + Hex(sizeOfImage);
+        }
+        const std::uint64_t rawEnd = std::uint64_t{s.rawOffset} + s.rawSize;
+        if (knownSize && s.rawSize != 0 && rawEnd > fileSize) {
+            return "the raw data of " + name + " runs past the end of the file, to " + Hex(rawEnd) +
+                   " of its " + Hex(fileSize) + " bytes";
+        }
+    }
+    return "";
+}
 
-PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) {
+PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool headersOnly) {
     PeTables t;
     FileWindow file(files, path, view, t);
     std::uint8_t dos[kDosHeaderSize];
@@ -551,6 +589,12 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) 
         }
         return notPe();
     }
+    if (pe[0] == 'N' && pe[1] == 'E' && (Word(pe + kNeFlagsOffset) & kNeLibrary) != 0) {
+        t.image.neDll = true;
+        t.notPeKind = "ne-dll";
+        t.cannotRead = "not a PE image";
+        return t;
+    }
     if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return notPe();
     t.image.pe = true;
     t.image.machine = Word(pe + kMachineOffset);
@@ -562,7 +606,8 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) 
                        : file.overBudget
                            ? "its tables lie more than " + std::to_string(kPeMaxBytesRead >> 20) +
                                  " MB into the file"
-                           : why;
+                       : !t.mapFault.empty() ? t.mapFault
+                                             : why;
         return t;
     };
     const std::size_t sectionCount = Word(pe + 4 + 2);
@@ -585,6 +630,7 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) 
     } else {
         return fail("an optional header of unknown kind " + Hex(t.magic) + " or cut short");
     }
+    const std::uint32_t sizeOfImage = Dword(opt + 56);
     t.sizeOfHeaders = Dword(opt + 60);
     t.subsystem = Word(opt + 68);
     const std::size_t directoryCount =
@@ -614,6 +660,12 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) 
         section.rawOffset = Dword(s + 20);
         t.sections.push_back(std::move(section));
     }
+    // The loader maps the headers and each section's raw data from the file
+    // into SizeOfImage bytes, and refuses a file whose headers say it cannot.
+    const FileFacts facts = files.Inspect(path, view);
+    t.mapFault = MapFault(t, sizeOfImage, optionalAt + optionalSize + sections.size(),
+                          facts.exists && !facts.folder, facts.size);
+    if (headersOnly) return t;
 
     ImageView image(file, t);
     auto directory = [&](std::size_t index) {
@@ -635,8 +687,20 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) 
     if (directory(kDirImport).rva != 0) why = ReadImports(image, t, directory(kDirImport));
     if (why.empty() && directory(kDirExport).rva != 0)
         why = ReadExports(image, t, directory(kDirExport));
-    if (!why.empty() || file.status != 0 || file.overBudget) return fail(why);
+    if (!why.empty() || file.status != 0 || file.overBudget || !t.mapFault.empty()) {
+        return fail(why);
+    }
     return t;
+}
+
+}  // namespace
+
+PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) {
+    return ReadPe(files, path, view, false);
+}
+
+std::string ReadPeMapFault(FileSystem& files, const std::string& path, RegView view) {
+    return ReadPe(files, path, view, true).mapFault;
 }
 
 const PeExport* FindExport(const PeTables& tables, const std::string& name) {

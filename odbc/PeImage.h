@@ -31,6 +31,7 @@ struct PeImage {
     bool pe = false;            // an "MZ" header leading to a "PE\0\0" one
     std::uint16_t machine = 0;  // the file header's Machine, when `pe`
     bool dll = false;           // IMAGE_FILE_DLL is set, when `pe`
+    bool neDll = false;         // a 16-bit "NE" DLL, which no 32-bit or 64-bit program loads
 };
 
 // Reads the headers of the file at `path`, as the driver manager of `view` sees it.
@@ -110,6 +111,10 @@ struct PeTables {
     std::string cannotRead;
     // The same for the delay-load table, which the loader reads only on a first call.
     std::string delayCannotRead;
+    // Why the loader refuses to map the file as an image, when its headers
+    // say so: a section's raw data past the end of the file, a SizeOfImage
+    // or SizeOfHeaders that the sections contradict. Also `cannotRead` then.
+    std::string mapFault;
     std::uint16_t magic = 0;  // kPe32Magic or kPe32PlusMagic
     bool pe32Plus = false;
     std::uint16_t subsystem = 0;
@@ -126,7 +131,8 @@ struct PeTables {
     PeVersion version;                         // an unreadable version resource is only absent
     bool clr = false;                          // a .NET image: its CLR header was read
     std::uint32_t clrFlags = 0;
-    // What the file looks like when it is not a PE image: "empty", "text", "data".
+    // What the file looks like when it is not a PE image: "empty", "text",
+    // "data", or "ne-dll" for a 16-bit DLL.
     const char* notPeKind = "";
     // How much was read: calls to ReadBytes and bytes asked for.
     std::size_t reads = 0;
@@ -137,6 +143,10 @@ struct PeTables {
 // manager of `view` sees it, in a few large reads, each part of the file
 // at most once.
 PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view);
+
+// The `mapFault` of the file at `path`, read from its headers and section
+// table only: empty when the loader can map it, or when it is no PE image.
+std::string ReadPeMapFault(FileSystem& files, const std::string& path, RegView view);
 
 // The export of `name` (exact case), or of `ordinal`; null when there is none.
 const PeExport* FindExport(const PeTables& tables, const std::string& name);

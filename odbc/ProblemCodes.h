@@ -81,7 +81,14 @@
       "a delay-loaded DLL, or the delay-load table, cannot be read")                               \
     X(kDsnDriverOneView, "dsn-driver-one-view", false, true,                                       \
       "`check --dsn`: a user data source, which 32-bit and 64-bit programs both read, names a "    \
-      "driver registered in one view only")
+      "driver registered in one view only")                                                        \
+    X(kSetupDependencyMissing, "setup-dependency-missing", false, false,                           \
+      "a DLL that a separate Setup DLL imports, directly or through another, is missing or "       \
+      "cannot be loaded; the ODBC administrator cannot configure the driver's data sources, "      \
+      "while programs that connect, which never load the Setup DLL, are not affected")             \
+    X(kDllPathTooLong, "dll-path-too-long", false, false,                                          \
+      "the `Driver` or `Setup` path, expanded, is 260 characters or more; programs that are not "  \
+      "long-path aware get system error 206 loading it")
 
 namespace tolvane {
 

@@ -15,6 +15,7 @@ struct FileFacts {
     bool exists = false;      // an entry that is there and not marked offline
     bool folder = false;      // when `exists`: a folder
     std::int32_t status = 0;  // when not `exists`: the system's reason (2, 3, 5, 206 ...)
+    std::uint64_t size = 0;   // when `exists` and not `folder`: the file's length in bytes
 };
 
 class FileSystem {

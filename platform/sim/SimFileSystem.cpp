@@ -128,6 +128,8 @@ FileFacts SimFileSystem::Inspect(const std::string& path, RegView view) {
     } else {
         facts.exists = true;
         facts.folder = e->folder;
+        auto contents = contents_.find(Key(seen));
+        if (!e->folder && contents != contents_.end()) facts.size = contents->second.size();
     }
     return facts;
 }

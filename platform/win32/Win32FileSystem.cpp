@@ -171,13 +171,28 @@ std::string Win32FileSystem::FullPath(const std::string& path) {
 
 FileFacts Win32FileSystem::Inspect(const std::string& path, RegView view) {
     FileFacts facts;
-    const DWORD attributes = Attributes(path, view, facts.status);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return facts;
-    if ((attributes & FILE_ATTRIBUTE_OFFLINE) != 0) {
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        facts.status = ERROR_INVALID_NAME;
+        return facts;
+    }
+    // The attributes and the length in one call.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    {
+        RedirectionOff off(view == RegView::Bits64);
+        if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+            facts.status = static_cast<std::int32_t>(::GetLastError());
+            return facts;
+        }
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_OFFLINE) != 0) {
         facts.status = ERROR_FILE_OFFLINE;
     } else {
         facts.exists = true;
-        facts.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        facts.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!facts.folder) {
+            facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        }
     }
     return facts;
 }

@@ -59,6 +59,28 @@ inline std::vector<std::uint8_t> DriverFile(std::uint16_t machine) {
     return WritePe(recipe);
 }
 
+// The 32-bit driver DLL with its last 2 KB cut off, inside its section's
+// raw data: 0x400 bytes of the 0xC00 that its section table promises.
+inline std::vector<std::uint8_t> CutDriverFile() {
+    std::vector<std::uint8_t> b = DriverFile(0x014C);
+    PeLayout l;
+    WritePe(PeRecipe{}, &l);  // the same headers' layout
+    Poke(b, l.sectionHeader + 16, b.size() + 0x800 - l.sectionStart, 4);
+    return b;
+}
+
+// A 16-bit "NE" DLL: a DOS header leading to an NE header with the library flag.
+inline std::vector<std::uint8_t> NeDllFile() {
+    std::vector<std::uint8_t> b(0x80 + 0x40, 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    b[0x3C] = 0x80;
+    b[0x80] = 'N';
+    b[0x81] = 'E';
+    b[0x80 + 0x0D] = 0x80;  // flags 0x8000: a library
+    return b;
+}
+
 // The seven values that install writes for a driver, put in place in `view`.
 inline void Register(sim::SimRegistry& r, RegView view, const std::string& name,
                      const std::string& path) {

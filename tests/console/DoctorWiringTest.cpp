@@ -46,6 +46,15 @@ std::vector<std::uint8_t> Program(std::uint16_t machine, bool clr, std::uint32_t
 
 void Installed32(sim::SimPlatform& p) { Installed(p.registry, kTopSpeed, kDll); }
 
+// The driver's Setup value in `view`.
+void SetupValue(sim::SimPlatform& p, RegView view, const std::string& path) {
+    p.registry.Set(view, RegRoot::LocalMachine, std::string(kOdbcInst) + "\\" + kTopSpeed, "Setup",
+                   Sz(path));
+}
+
+// A path of 333 characters in the driver's folder.
+const std::string kLongDll = "C:\\Drivers\\" + std::string(333 - 11 - 12, 'v') + "\\c4otSDX.dll";
+
 struct DoctorCase {
     const char* what;
     std::vector<std::string> args;
@@ -148,6 +157,54 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dll-not-x86"},
                    {},
                    ""},
+        DoctorCase{"a driver cut inside its section: unreadable, and no walk",
+                   {"check"},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kDll, CutDriverFile());
+                       Installed32(p);
+                   },
+                   4,
+                   {"dll-unreadable"},
+                   {},
+                   ""},
+        DoctorCase{"a separate Setup DLL's missing dependency: the program still connects",
+                   {"check", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x014C, false, 0));
+                       p.files.AddFile("C:\\Drivers\\c4otSTP.dll",
+                                       Importing({{"c4otHLP.dll", {"HelperNew"}}}));
+                       Installed32(p);
+                       SetupValue(p, RegView::Bits32, "C:\\Drivers\\c4otSTP.dll");
+                   },
+                   1,
+                   {"value-mismatch", "setup-dependency-missing"},
+                   {},
+                   "c4otSTP.dll -> c4otHLP.dll"},
+        DoctorCase{"a Driver path of 333 characters: programs get 206",
+                   {"check", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x014C, false, 0));
+                       p.files.AddFile(kLongDll, DriverFile(0x014C));
+                       Installed(p.registry, kTopSpeed, kLongDll);
+                   },
+                   4,
+                   {"dll-path-too-long", "program-cannot-connect"},
+                   {},
+                   "c4otSDX.dll"},
+        DoctorCase{"a finding both views make in the same words is said once",
+                   {"check", "--for", kApp},
+                   [](sim::SimPlatform& p) {
+                       p.files.AddFile(kApp, Program(0x8664, false, 0));
+                       Installed32(p);
+                       Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                       for (RegView view : {RegView::Bits32, RegView::Bits64}) {
+                           SetupValue(p, view, "C:\\Drivers\\gone.dll");
+                       }
+                   },
+                   1,
+                   {"value-mismatch", "setup-not-odbc"},
+                   {},
+                   "gone.dll"},
         DoctorCase{"--for a 32-bit program: the 32-bit view, healthy",
                    {"check", "--for", kApp},
                    [](sim::SimPlatform& p) {
@@ -410,6 +467,58 @@ TEST_F(ConsoleFixture, CheckForAMissingProgramIsBadInput) {
     EXPECT_NE(err.find("no data source is named \"Nowhere\""), std::string::npos) << err;
 }
 
+TEST_F(ConsoleFixture, CheckForADllIsBadInput) {
+    // A .NET class library: an image that runs in whatever program loads it.
+    PeRecipe library;
+    library.clr = true;
+    library.clrFlags = 0x1;  // IL only
+    files.AddFile("C:\\App\\library.dll", WritePe(library));
+    Installed(registry, kTopSpeed, kDll);
+    EXPECT_EQ(Run({"check", "--for", "C:\\App\\library.dll"}), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "error: C:\\App\\library.dll is a DLL (.NET Any CPU), not a program: --for takes the "
+              "program that connects.\n");
+}
+
+TEST_F(ConsoleFixture, EachProblemSaysItsView) {
+    files.AddFile(kApp, Program(0x8664, false, 0));
+    Installed(registry, kTopSpeed, kDll);
+    registry.DeleteValue(RegView::Bits32, RegRoot::LocalMachine, kDrivers, kTopSpeed);
+    Register(registry, RegView::Bits64, kTopSpeed, "C:\\Drivers\\gone64.dll");
+    PeRecipe recipe;
+    recipe.machine = 0x8664;
+    recipe.pe32Plus = true;
+    recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLDriverConnect", 0, ""}};
+    recipe.imports = {{"c4otHLP64.dll", {"HelperNew"}}};
+    files.AddFile("C:\\Drivers\\gone64.dll", WritePe(recipe));
+    ASSERT_EQ(Run({"check", "--for", kApp, "--json"}), 1) << out << err;
+    std::vector<std::string> seen;
+    const json doc = json::parse(out);
+    for (const json& p : doc["problems"]) {
+        seen.push_back(p["code"].get<std::string>() + " " + p["view"].get<std::string>());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"not-listed 32-bit", "dependency-missing 64-bit",
+                                              "program-cannot-connect 64-bit"}));
+    // list says the same of each view's driver.
+    ASSERT_EQ(Run({"list", "--json"}), 0);
+    const json list = json::parse(out);
+    for (const json& row : list["drivers"]) {
+        for (const json& p : row["problems"]) EXPECT_EQ(p["view"], row["view"]) << row;
+    }
+}
+
+TEST_F(ConsoleFixture, ListSaysWhatCheckSaysOfADriverCutShort) {
+    files.AddFile(kDll, CutDriverFile());
+    Installed(registry, kTopSpeed, kDll);
+    ASSERT_EQ(Run({"list", "--json"}), 0);
+    const json row = json::parse(out)["drivers"][0];
+    EXPECT_EQ(row["dllProblem"], "dll-unreadable");
+    ASSERT_EQ(row["problems"].size(), 1u) << row;
+    EXPECT_EQ(row["problems"][0]["code"], "dll-unreadable");
+    EXPECT_FALSE(row["problems"][0].contains("chain"));
+}
+
 TEST_F(ConsoleFixture, ListCarriesEachDriversProblemsAndVersion) {
     files.AddFile(kDll, Importing({{"c4otHLP.dll", {"HelperNew"}}}));
     Installed(registry, kTopSpeed, kDll);
@@ -586,12 +695,14 @@ TEST_F(ConsoleFixture, CheckGoldenJson) {
       ],
       "code": "dependency-missing",
       "installRepairs": false,
-      "message": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
+      "message": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+      "view": "32-bit"
     },
     {
       "code": "dsn-cannot-connect",
       "installRepairs": false,
-      "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
+      "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+      "view": "32-bit"
     }
   ],
   "version": "3.1.0.5",
@@ -599,7 +710,8 @@ TEST_F(ConsoleFixture, CheckGoldenJson) {
     {
       "code": "dsn-driver-one-view",
       "installRepairs": false,
-      "message": "The user data source \"Mine\" is read by 32-bit and 64-bit programs, but \"TopSpeed ODBC Driver\" is registered in the 32-bit view only: A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The specified DSN contains an architecture mismatch between the Driver and Application What to do: The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or install the 64-bit build of the driver."
+      "message": "The user data source \"Mine\" is read by 32-bit and 64-bit programs, but \"TopSpeed ODBC Driver\" is registered in the 32-bit view only: A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The specified DSN contains an architecture mismatch between the Driver and Application What to do: The driver \"TopSpeed ODBC Driver\" is registered for 32-bit programs only: use a 32-bit program, or install the 64-bit build of the driver.",
+      "view": "64-bit"
     }
   ]
 }

@@ -278,6 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "error: C:\\Drivers\\readme.txt is not a Windows DLL.\n",
                     nullptr},
+        CommandCase{"a DLL cut inside its section's raw data, which the loader refuses",
+                    {"install", "--dll", kDll},
+                    [](sim::SimPlatform& p) { p.files.AddFile(kDll, CutDriverFile()); },
+                    2,
+                    "",
+                    "error: C:\\Drivers\\c4otSDX.dll is damaged: the raw data of section "
+                    "\".tables\" runs past the end of the file, to 0xC00 of its 0x400 bytes. The "
+                    "loader refuses to map it, so no program can load it.\n",
+                    nullptr},
+        CommandCase{"a 16-bit DLL",
+                    {"install", "--dll", kDll},
+                    [](sim::SimPlatform& p) { p.files.AddFile(kDll, NeDllFile()); },
+                    2,
+                    "",
+                    "error: C:\\Drivers\\c4otSDX.dll is a 16-bit DLL, which no 32-bit or 64-bit "
+                    "program can load.\n",
+                    nullptr},
         CommandCase{"a file that cannot be read, with the system's reason",
                     {"install", "--dll", kDll},
                     [](sim::SimPlatform& p) { p.files.MarkUnreadable(kDll); },

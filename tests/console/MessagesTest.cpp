@@ -54,9 +54,45 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
              f.viewMachine = kMachineX64;
              f.shape = {true, "", kMachineArm64, false};
          },
-         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll is an arm64 program, not a DLL, not "
-         "an x64 DLL, so a 64-bit program cannot load it. Put the x64 build of helper.dll there, "
-         "or remove it so that the loader finds the right one further on."},
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll is an arm64 program, not a DLL, so "
+         "a 64-bit program cannot load it. Put the x64 build of helper.dll there, or remove it so "
+         "that the loader finds the right one further on."},
+        {"a program of a machine without a name",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::NotOfMachine;
+             f.shape = {true, "", 0x01C4, false};
+         },
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll is a machine 0x01C4 program, not a "
+         "DLL, so a 32-bit program cannot load it. Put the x86 build of helper.dll there, or "
+         "remove it so that the loader finds the right one further on."},
+        {"a 16-bit DLL",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::NotOfMachine;
+             f.shape.notPe = "ne-dll";
+         },
+         "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll is a 16-bit DLL, which no 32-bit or "
+         "64-bit program can load. Put the x86 build of helper.dll there, or remove it so that "
+         "the loader finds the right one further on."},
+        {"a Setup DLL's dependency",
+         [](DoctorFinding& f) {
+             f.code = kSetupDependencyMissing;
+             f.kind = FindingKind::Unreadable;
+             f.setupRole = true;
+             f.chain[0] = "c4otSTP.dll";
+             f.systemError = 5;
+         },
+         "c4otSTP.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read (system error 5). The "
+         "Setup DLL needs it: the ODBC administrator cannot configure the driver's data sources, "
+         "while programs that connect never load the Setup DLL."},
+        {"a path past the plain form's limit",
+         [](DoctorFinding& f) {
+             f.kind = FindingKind::PathTooLong;
+             f.chain = {"c4otSDX.dll"};
+             f.path = "C:\\" + std::string(262, 'd') + "\\c4otSDX.dll";
+         },
+         "The Driver path C:\\" + std::string(262, 'd') +
+             "\\c4otSDX.dll is 277 characters long: programs that are not long-path aware get "
+             "system error 206 loading it. Install the driver in a folder with a shorter path."},
         {"an empty file",
          [](DoctorFinding& f) {
              f.kind = FindingKind::NotOfMachine;
@@ -86,7 +122,7 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
              f.byOrdinal = true;
              f.delayed = true;
          },
-         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) has no the "
+         std::string("c4otSDX.dll -> helper.dll: helper.dll (C:\\Drivers\\helper.dll) has no "
                      "function with ordinal 40, which c4otSDX.dll imports") +
              kOtherVersion + " It is delay-loaded: the driver fails only when it first calls it."},
         {"a name that looks like an ordinal is a name",
@@ -234,9 +270,9 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
         {"a PE image whose headers are damaged",
          [](ProgramFacts& p) {
              p.readable = p.pe = true;
-             p.reason = "has no optional header";
+             p.reason = "the optional header is missing or cut short";
          },
-         "C:\\App\\app.exe has no optional header."},
+         "C:\\App\\app.exe cannot be read: the optional header is missing or cut short."},
         {"64-bit",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = p.runs = true;

@@ -374,7 +374,23 @@ TEST_F(TolvaneCmdE2E, BadFilesAreRefusedWithNothingWritten) {
         {"missing.dll", "does not exist"},
         {"folder.dll", "is a folder"},
     };
-    for (const Case& c : cases) {
+    // The test driver cut short by 2 and 4 KB, inside its last section's
+    // raw data: Windows' loader refuses to map either.
+    const std::string whole = folder.Read("c4otTST.dll");
+    for (std::size_t cut : {2048u, 4096u}) {
+        ASSERT_GT(whole.size(), cut + 1024);
+        const std::string file = "cut" + std::to_string(cut) + ".dll";
+        folder.Write(file, whole.substr(0, whole.size() - cut));
+        EXPECT_EQ(::LoadLibraryExA((folder.Path() + "\\" + file).c_str(), nullptr,
+                                   DONT_RESOLVE_DLL_REFERENCES),
+                  nullptr)
+            << file;
+    }
+    const Case cut[] = {{"cut2048.dll", "runs past the end of the file"},
+                        {"cut4096.dll", "runs past the end of the file"}};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(cut), std::end(cut));
+    for (const Case& c : all) {
         const auto before = OdbcRegistry();
         Result r = Run("install " + name + "--dll \"" + folder.Path() + "\\" + c.file + "\"");
         EXPECT_EQ(r.code, 2u) << c.file << ": " << r.out << r.err;

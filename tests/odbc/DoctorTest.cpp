@@ -163,6 +163,12 @@ TEST_P(DoctorWalk, FindsWhatTheLoaderWouldMeet) {
     }
 }
 
+// A path in the driver's folder of `length` characters, ending in `file`.
+std::string LongPath(const std::string& file, std::size_t length = 333) {
+    const std::string folder = std::string(kFolder) + "Vendor\\";
+    return folder + std::string(length - folder.size() - file.size() - 1, 'd') + "\\" + file;
+}
+
 const PeRecipe::Import kHelper = {"helper.dll", {"HelperNew"}};
 PeRecipe Helper(std::vector<PeRecipe::Import> imports = {}) {
     return WithImports(WithExports(Dll(), {"HelperNew", "HelperFree"}), imports);
@@ -230,6 +236,16 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {},
             {}},
+        WalkCase{"Windows' own DLL reached through a forwarder: its delay-loads judged as when "
+                 "imported directly",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver({{"fwd.dll", {"Box"}}}));
+                     PeRecipe fwd = Dll();
+                     fwd.exports = {{"Box", 0, "user32.MessageBoxA"}};
+                     m.Put(std::string(kFolder) + "fwd.dll", fwd);
+                 },
+                 {},
+                 {}},
         WalkCase{"a forwarder to a DLL that is missing",
                  [](Machine& m) {
                      m.Put(kDriver, Driver({{"fwd.dll", {"Thing"}}}));
@@ -300,16 +316,54 @@ INSTANTIATE_TEST_SUITE_P(
                          "C:\\Drivers\\setup.dll",
                          WithImports(WithExports(Dll(), {"ConfigDriver"}), {{"gone.dll", {"G"}}}));
                  },
-                 {"dependency-missing: setup.dll -> gone.dll", "setup-not-odbc: setup.dll"},
+                 {"setup-dependency-missing: setup.dll -> gone.dll", "setup-not-odbc: setup.dll"},
                  {},
                  RegView::Bits32,
                  "C:\\Drivers\\setup.dll"},
+        WalkCase{"a Setup DLL whose dependency the Driver DLL lacks too: said once, of the driver",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver({{"gone.dll", {"G"}}}));
+                     m.Put("C:\\Drivers\\setup.dll",
+                           WithImports(WithExports(Dll(), {"ConfigDSN"}), {{"gone.dll", {"G"}}}));
+                 },
+                 {"dependency-missing: c4otSDX.dll -> gone.dll"},
+                 {},
+                 RegView::Bits32,
+                 "C:\\Drivers\\setup.dll"},
+        WalkCase{"a Driver and a Setup path past the plain form's limit, read all the same",
+                 [](Machine& m) {
+                     m.Put(LongPath("c4otSDX.dll"), Driver());
+                     m.Put(LongPath("setup.dll"), WithExports(Dll(), {"ConfigDSN"}));
+                 },
+                 {"dll-path-too-long: c4otSDX.dll", "dll-path-too-long: setup.dll"},
+                 {},
+                 RegView::Bits32,
+                 LongPath("setup.dll"),
+                 LongPath("c4otSDX.dll")},
+        WalkCase{"a path of 259 characters is within the plain form's limit",
+                 [](Machine& m) { m.Put(LongPath("c4otSDX.dll", 259), Driver()); },
+                 {},
+                 {},
+                 RegView::Bits32,
+                 "",
+                 LongPath("c4otSDX.dll", 259)},
         WalkCase{"a Setup DLL that does not exist",
                  [](Machine& m) { m.Put(kDriver, Driver()); },
                  {"setup-not-odbc: setup.dll"},
                  {},
                  RegView::Bits32,
                  "C:\\Drivers\\setup.dll"},
+        WalkCase{"a dependency whose section runs past the end of the file",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver({kHelper}));
+                     testing::PeLayout l;
+                     std::vector<std::uint8_t> b = WritePe(Helper(), &l);
+                     // Its last 2 KB cut off: the tables all precede them.
+                     testing::Poke(b, l.sectionHeader + 16, b.size() - l.sectionStart + 0x800, 4);
+                     m.files.AddFile(std::string(kFolder) + "helper.dll", b);
+                 },
+                 {"dependency-unreadable: c4otSDX.dll -> helper.dll"},
+                 {}},
         WalkCase{"a dependency that cannot be read",
                  [](Machine& m) {
                      m.Put(kDriver, Driver({kHelper}));

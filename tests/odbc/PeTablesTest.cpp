@@ -380,6 +380,66 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "", ""}));
 
+// An image whose headers the loader refuses to map: one number of the
+// optional header or the section table changed.
+struct Unmappable {
+    const char* what;
+    void (*change)(std::vector<std::uint8_t>&, const PeLayout&);
+    const char* mapFault;  // a part of the reason; "" for an image that maps
+};
+
+void PrintTo(const Unmappable& c, std::ostream* os) { *os << c.what; }
+
+class PeUnmappable : public ::testing::TestWithParam<Unmappable> {};
+
+TEST_P(PeUnmappable, IsUnreadableForItsReasonFromTheHeadersAlone) {
+    const Unmappable& c = GetParam();
+    PeLayout l;
+    std::vector<std::uint8_t> bytes = WritePe(Full(), &l);
+    c.change(bytes, l);
+    RecordingFiles files;
+    const PeTables t = Read(bytes, &files);
+    if (*c.mapFault == 0) {
+        EXPECT_EQ(t.mapFault, "");
+        EXPECT_EQ(t.cannotRead, "");
+    } else {
+        EXPECT_NE(t.mapFault.find(c.mapFault), std::string::npos) << t.mapFault;
+        EXPECT_EQ(t.cannotRead, t.mapFault);
+    }
+    // The version resource is read all the same.
+    EXPECT_TRUE(t.version.present);
+    for (const auto& read : files.reads) EXPECT_LT(read.first, bytes.size());
+    EXPECT_EQ(ReadPeMapFault(files, kPath, RegView::Bits32), t.mapFault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeUnmappable,
+    ::testing::Values(
+        Unmappable{"as written", [](auto&, const PeLayout&) {}, ""},
+        Unmappable{"the section's raw data 2 KB past the end of the file",
+                   [](auto& b, const PeLayout& l) {
+                       Poke(b, l.sectionHeader + 16, b.size() - l.sectionStart + 0x800, 4);
+                   },
+                   "the raw data of section \".tables\" runs past the end of the file"},
+        Unmappable{"the section's raw data ending at the end of the file",
+                   [](auto& b, const PeLayout& l) {
+                       b.resize(b.size() + 0x200);
+                       Poke(b, l.sectionHeader + 16, b.size() - l.sectionStart, 4);
+                   },
+                   ""},
+        Unmappable{"a SizeOfImage that ends inside the section",
+                   [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 56, 0x1010, 4); },
+                   "past its SizeOfImage 0x1010"},
+        Unmappable{"a header size that leaves out the section table",
+                   [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 60, 0x100, 4); },
+                   "leaves out part of the section table"},
+        Unmappable{"a header size that overlaps the section",
+                   [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 60, 0x1200, 4); },
+                   "overlaps section \".tables\" at 0x1000"},
+        Unmappable{"a header size larger than the image",
+                   [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 60, 0x100000, 4); },
+                   "is larger than its SizeOfImage"}));
+
 std::uint32_t Dword(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
            (static_cast<std::uint32_t>(b[at + 3]) << 24);

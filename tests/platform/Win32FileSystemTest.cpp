@@ -144,6 +144,7 @@ TEST_F(Win32Files, PathsInAnyScriptAreFoundReadAndGivenBackInUtf8) {
         const FileFacts file = utf8.Inspect(dll, RegView::Native);
         EXPECT_TRUE(file.exists);
         EXPECT_FALSE(file.folder);
+        EXPECT_EQ(file.size, 10u);  // "MZ tolvane"
         const FileFacts dir = utf8.Inspect(Utf8(folder), RegView::Bits32);
         EXPECT_TRUE(dir.exists);
         EXPECT_TRUE(dir.folder);
@@ -201,6 +202,7 @@ TEST_F(Win32Files, AnAbsolutePathPastTheOldLimitIsFoundInUtf8) {
 
     const FileFacts facts = utf8.Inspect(plain, RegView::Native);
     EXPECT_TRUE(facts.exists) << facts.status;
+    EXPECT_EQ(facts.size, 7u);  // "MZ long"
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(utf8.ReadBytes(plain, RegView::Native, 3, 10, bytes), 0);
     EXPECT_EQ(bytes, Bytes("long"));
