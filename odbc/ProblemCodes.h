@@ -81,7 +81,10 @@
       "a delay-loaded DLL, or the delay-load table, cannot be read")                               \
     X(kDsnDriverOneView, "dsn-driver-one-view", false, true,                                       \
       "`check --dsn`: a user data source, which 32-bit and 64-bit programs both read, names a "    \
-      "driver registered in one view only")
+      "driver registered in one view only")                                                        \
+    X(kDependencyOnUserPath, "dependency-on-user-path", false, true,                               \
+      "a DLL in the chain is found only in a folder of the user's PATH: programs the user starts " \
+      "load it, services and programs run as SYSTEM do not see that PATH and get error 126")
 
 namespace tolvane {
 
