@@ -125,8 +125,15 @@ ApiSetSchema ParseApiSetSchema(const std::vector<std::uint8_t>& bytes) {
             }
             set.values.push_back(std::move(value));
         }
+        // The part the loader matches starts the name.
         std::string key;
         r.Text(nameOffset, hashedLength - hashedLength % 2, key);
+        if (set.name.compare(0, key.size(), key) != 0) {
+            schema.reason =
+                "the schema's set " + set.name + " has a matched part it does not start";
+            schema.sets.clear();
+            return schema;
+        }
         schema.sets[key] = std::move(set);
     }
     schema.read = true;

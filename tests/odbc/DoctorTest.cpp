@@ -688,6 +688,23 @@ TEST(Doctor, OneMissingUniversalCRuntimeNamesEverySet) {
     }
 }
 
+TEST(Doctor, AFunctionBehindAnApiSetIsTheImportersAndTheHostsLacksIt) {
+    Machine m;
+    m.Schema();
+    m.Put(kDriver, Driver({{"api-ms-win-crt-math-l1-1-0.dll", {"powf"}}}));
+    Doctor doctor(m.files, m.registry, m.system);
+    const DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
+    ASSERT_EQ(d.problems.size(), 1u);
+    EXPECT_EQ(d.problems[0].importer, "c4otSDX.dll");
+    EXPECT_EQ(d.problems[0].path, std::string(kWow) + "ucrtbase.dll");
+    EXPECT_EQ(d.problems[0].loadError, 127);
+    const std::string message = console::FindingMessage(d.problems[0]);
+    EXPECT_NE(message.find("ucrtbase.dll (C:\\Windows\\SysWOW64\\ucrtbase.dll) has no powf, which "
+                           "c4otSDX.dll imports"),
+              std::string::npos)
+        << message;
+}
+
 TEST(Doctor, AMissingSideBySideRunTimeNamesItsRedistributable) {
     Machine m;
     // The x86 assembly is there: the 32-bit view finds it, the 64-bit one does not.
