@@ -92,6 +92,15 @@ std::string FunctionMessage(const DoctorFinding& f, const std::string& why, bool
 const char kSetupNotFound[] =
     ": the ODBC administrator will say that the driver's setup routines could not be found.";
 
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return out;
+}
+
 std::string Sentences(const DoctorFinding& f) {
     const std::string culprit = f.chain.empty() ? std::string() : f.chain.back();
     switch (f.kind) {
@@ -124,6 +133,18 @@ std::string Sentences(const DoctorFinding& f) {
                    f.forwardedName + " to it. It is in none of the folders the loader searches." +
                    RuntimeAdvice(f.runtime, f.viewMachine);
         case FindingKind::Missing:
+            if (!f.assembly.empty()) {
+                return f.ChainText() + ": " + culprit +
+                       " is missing: it is a side-by-side assembly's, in no " + f.assembly +
+                       " folder of " + f.windowsFolder +
+                       "\\WinSxS and in none of the folders "
+                       "the loader searches." +
+                       RuntimeAdvice(f.runtime, f.viewMachine);
+            }
+            if (!f.apiSets.empty()) {
+                return f.ChainText() + ": " + culprit + ", which hosts the API set " +
+                       f.apiSets.front() + ", is missing from " + f.systemFolder + ".";
+            }
             return f.ChainText() + ": " + culprit +
                    " is missing: it is in none of the folders the loader searches (" +
                    (f.ownFolder.empty() ? "" : "the DLL's own folder " + f.ownFolder + ", ") +
@@ -134,8 +155,9 @@ std::string Sentences(const DoctorFinding& f) {
                               ViewMachine(f.viewMachine) + "), which brings it."
                         : RuntimeAdvice(f.runtime, f.viewMachine));
         case FindingKind::NoUcrt:
-            return f.ChainText() + ": " + culprit +
-                   " needs the Universal C Runtime (ucrtbase.dll in " + f.systemFolder +
+            return f.ChainText() + ": " + (f.apiSets.empty() ? culprit : Listed(f.apiSets)) +
+                   (f.apiSets.size() > 1 ? " need" : " needs") +
+                   " the Universal C Runtime (ucrtbase.dll in " + f.systemFolder +
                    "), which is missing: install the Microsoft Visual C++ 2015-2022 "
                    "Redistributable (" +
                    ViewMachine(f.viewMachine) +
@@ -170,6 +192,16 @@ std::string Sentences(const DoctorFinding& f) {
                    " is also the Setup DLL, and exports neither ConfigDSN nor "
                    "ConfigDSNW" +
                    kSetupNotFound;
+        case FindingKind::ApiSetNoHost:
+            return f.ChainText() + ": the API set " + culprit +
+                   " has no host DLL on this Windows (its API set schema maps it to none), so "
+                   "the loader cannot find it.";
+        case FindingKind::UserPathOnly:
+            return f.ChainText() + ": " + f.path +
+                   " is found only through the user's PATH: programs the user starts load it, "
+                   "but services and programs run as SYSTEM do not see that PATH and fail with "
+                   "error 126. Put it in the driver's folder, or its folder on the machine's "
+                   "PATH.";
     }
     return f.code;
 }
@@ -186,6 +218,11 @@ std::string FindingMessage(const DoctorFinding& f) {
         message +=
             " The Setup DLL needs it: the ODBC administrator cannot configure the driver's data "
             "sources, while programs that connect never load the Setup DLL.";
+    }
+    if (f.userPath && f.kind != FindingKind::UserPathOnly) {
+        message +=
+            " It was found through the user's PATH, which services and programs run as "
+            "SYSTEM do not see.";
     }
     return message;
 }

@@ -1,10 +1,12 @@
 #include "odbc/Doctor.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/Hex.h"
 #include "base/LongPath.h"
 #include "base/Text.h"
+#include "odbc/ApiSets.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 
@@ -79,12 +81,21 @@ std::string RuntimeOf(const std::string& file) {
     return "old";
 }
 
-// The Visual C++ 2005 and 2008 run times are side-by-side assemblies that
-// the loader finds in WinSxS through the importer's manifest, which this
-// reading does not follow.
-bool SideBySide(const std::string& file) {
-    const std::string runtime = RuntimeOf(file);
-    return runtime == "2005" || runtime == "2008";
+// The folders of a PATH value, in order: blank ones dropped, quotes taken off.
+std::vector<std::string> PathFolders(const std::string& text) {
+    std::vector<std::string> folders;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find(';', from);
+        if (end == std::string::npos) end = text.size();
+        std::string folder = text.substr(from, end - from);
+        if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
+            folder = folder.substr(1, folder.size() - 2);
+        }
+        if (!text::IsBlank(folder)) folders.push_back(folder);
+        from = end + 1;
+    }
+    return folders;
 }
 
 }  // namespace
@@ -100,9 +111,14 @@ struct Doctor::Place {
     std::uint16_t machine = kMachineX86;
     std::string windows;
     std::string system;
-    std::vector<std::string> path;
-    std::set<std::string> known;  // KnownDLLs' file names, upper case
+    std::string oldSystem;              // %windir%\System
+    std::vector<std::string> path;      // the machine's PATH
+    std::vector<std::string> userPath;  // the user's PATH, searched after it
+    std::set<std::string> known;        // KnownDLLs' file names, upper case
     bool ucrt = false;
+    // The API set schema of the system folder's apisetschema.dll; without
+    // one (Windows 7, or no such file) every API set counts as present.
+    ApiSetSchema apiSets;
 };
 
 struct Doctor::Walk {
@@ -136,10 +152,28 @@ struct Doctor::Walk {
         diagnosis->found.push_back(path);
         return nodes.size() - 1;
     }
+    std::set<std::string> viaUserPath;  // paths found through the user's PATH, upper case
     void Report(bool warning, DoctorFinding f) {
         // What the Driver DLL's own walk found is not found again below the Setup DLL.
         const std::string key = f.code + "|" + text::Upper(f.chain.back()) + "|" + f.function;
-        if (!reported.insert(key).second) return;
+        std::vector<DoctorFinding>& list = warning ? diagnosis->warnings : diagnosis->problems;
+        if (!reported.insert(key).second) {
+            // The same culprit reached through another API set: one finding
+            // that names every set.
+            for (DoctorFinding& known : list) {
+                if (known.code != f.code || known.function != f.function ||
+                    text::Upper(known.chain.back()) != text::Upper(f.chain.back())) {
+                    continue;
+                }
+                for (const std::string& set : f.apiSets) {
+                    if (std::find(known.apiSets.begin(), known.apiSets.end(), set) ==
+                        known.apiSets.end()) {
+                        known.apiSets.push_back(set);
+                    }
+                }
+            }
+            return;
+        }
         if (setup) {
             f.setupRole = true;
             // A dependency below a separate Setup DLL fails the ODBC
@@ -150,7 +184,8 @@ struct Doctor::Walk {
                                     f.code == kDependencyUnreadable;
             if (dependency) f.code = f.chain.size() > 1 ? kSetupDependencyMissing : kSetupNotOdbc;
         }
-        (warning ? diagnosis->warnings : diagnosis->problems).push_back(std::move(f));
+        f.userPath = f.userPath || viaUserPath.count(text::Upper(f.path)) != 0;
+        list.push_back(std::move(f));
     }
 };
 
@@ -201,22 +236,19 @@ const Doctor::Place& Doctor::PlaceOf(RegView requested) {
     // A 32-bit program on 64-bit Windows loads from SysWOW64.
     p.system = Join(p.windows, separate && view == RegView::Bits32 ? "SysWOW64" : "System32");
 
-    RegistryValue value;
-    if (registry_.GetValue(view, RegRoot::LocalMachine, kMachineEnvironmentKey, "Path", value) ==
-        0) {
+    p.oldSystem = Join(p.windows, "System");
+    // The machine's PATH and the user's, each expanded for the view when it
+    // is REG_EXPAND_SZ: what a program the user starts gets.
+    for (const RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
+        const bool machine = root == RegRoot::LocalMachine;
+        RegistryValue value;
+        if (registry_.GetValue(view, root, machine ? kMachineEnvironmentKey : kUserEnvironmentKey,
+                               "Path", value) != 0) {
+            continue;
+        }
         std::string text = ValueText(value);
         if (value.type == RegType::ExpandString) text = system_.ExpandEnvironment(text, view);
-        std::size_t from = 0;
-        while (from <= text.size()) {
-            std::size_t end = text.find(';', from);
-            if (end == std::string::npos) end = text.size();
-            std::string folder = text.substr(from, end - from);
-            if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
-                folder = folder.substr(1, folder.size() - 2);
-            }
-            if (!text::IsBlank(folder)) p.path.push_back(folder);
-            from = end + 1;
-        }
+        (machine ? p.path : p.userPath) = PathFolders(text);
     }
     std::vector<NamedValue> known;
     if (registry_.ListValues(view, RegRoot::LocalMachine, kKnownDllsKey, known) == 0) {
@@ -229,27 +261,95 @@ const Doctor::Place& Doctor::PlaceOf(RegView requested) {
     }
     const FileFacts ucrt = Inspect(Join(p.system, "ucrtbase.dll"), view);
     p.ucrt = ucrt.exists && !ucrt.folder;
+    // The schema is the .apiset section of apisetschema.dll.
+    const std::string schema = Join(p.system, "apisetschema.dll");
+    const FileFacts schemaFacts = Inspect(schema, view);
+    if (schemaFacts.exists && !schemaFacts.folder) {
+        const PeTables& t = Tables(schema, view);
+        for (const PeSection& section : t.sections) {
+            if (section.name != ".apiset") continue;
+            std::vector<std::uint8_t> bytes;
+            const std::size_t size = std::min<std::size_t>(
+                section.rawSize, section.virtualSize != 0 ? section.virtualSize : section.rawSize);
+            if (files_.ReadBytes(schema, view, section.rawOffset,
+                                 std::min<std::size_t>(size, 16u << 20), bytes) == 0) {
+                p.apiSets = ParseApiSetSchema(bytes);
+            }
+            break;
+        }
+    }
     return p;
 }
 
-Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& ownFolder,
-                                 const Place& place) {
+// Whether the side-by-side assembly of a Visual C++ 2005 or 2008 DLL holds
+// it: in a WinSxS folder of the machine's, or a private one in the folder
+// of the DLL loaded ("Microsoft.VC90.CRT").
+bool Doctor::InAssembly(const Resolved& r, const std::string& ownFolder, const Place& place) {
+    const std::string& prefix = r.assembly;  // "x86_microsoft.vc90.crt_"
+    const std::string winSxS = Join(place.windows, "WinSxS");
+    std::vector<std::string> folders;
+    if (files_.ListFolder(winSxS, prefix + "*", place.view, folders) != 0) folders.clear();
+    for (std::string& folder : folders) folder = Join(winSxS, folder);
+    const std::size_t under = prefix.find('_');
+    if (!ownFolder.empty()) {
+        // "microsoft.vc90.crt": Windows matches names in any case.
+        folders.push_back(Join(ownFolder, prefix.substr(under + 1, prefix.size() - under - 2)));
+    }
+    for (const std::string& folder : folders) {
+        const FileFacts facts = Inspect(Join(folder, r.file), place.view);
+        if (facts.exists && !facts.folder) return true;
+    }
+    return false;
+}
+
+Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& importer,
+                                 const std::string& ownFolder, const Place& place) {
+    // The folders searched are those of the DLL loaded; an API set's host
+    // may also depend on which module imports it.
+    const bool apiSet = IsApiSetName(name);
     const std::string key = text::Upper(name) + "|" + text::Upper(ownFolder) + "|" +
+                            (apiSet ? text::Upper(FileName(importer)) : std::string()) + "|" +
                             std::to_string(static_cast<int>(place.view));
     auto cached = resolved_.find(key);
     if (cached != resolved_.end()) return cached->second;
     Resolved r;
     r.file = WithExtension(name);
-    const std::string upper = text::Upper(r.file);
     auto at = [&](const std::string& path) {
         const FileFacts facts = Inspect(path, place.view);
         return facts.exists && !facts.folder;
     };
-    if (StartsWith(upper, "API-MS-WIN-CRT-")) {
-        r.kind = place.ucrt ? Resolved::kApiSet : Resolved::kNoUcrt;
-    } else if (StartsWith(upper, "API-MS-WIN-") || StartsWith(upper, "EXT-MS-WIN-")) {
-        r.kind = Resolved::kApiSet;
-    } else if (r.file.find_first_of("\\/:") != std::string::npos) {
+    auto remember = [&]() {
+        resolved_.emplace(key, r);
+        return r;
+    };
+    if (apiSet && place.apiSets.read) {
+        const ApiSetHost host = HostOf(place.apiSets, r.file, importer);
+        // A set the schema lacks is looked for as a file, as the loader does.
+        if (host.inSchema) {
+            r.apiSet = r.file;
+            if (host.host.empty()) {
+                r.kind = Resolved::kNoHost;
+                return remember();
+            }
+            // Hosts are Windows' own, loaded from the system folder.
+            r.file = WithExtension(host.host);
+            const std::string path = Join(place.system, r.file);
+            if (at(path)) {
+                r.kind = Resolved::kFound;
+                r.path = path;
+            } else if (text::Upper(r.file) == "UCRTBASE.DLL") {
+                r.kind = Resolved::kNoUcrt;
+            }
+            return remember();
+        }
+    } else if (apiSet) {
+        // No schema: the sets count as present, the C run time's when
+        // ucrtbase.dll is there.
+        r.kind = !IsCrtApiSetName(r.file) || place.ucrt ? Resolved::kApiSet : Resolved::kNoUcrt;
+        return remember();
+    }
+    const std::string upper = text::Upper(r.file);
+    if (r.file.find_first_of("\\/:") != std::string::npos) {
         // A path in the import table is taken as it is.
         if (at(r.file)) {
             r.kind = Resolved::kFound;
@@ -262,23 +362,36 @@ Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& own
             r.path = path;
         }
     } else {
+        // The loader's order for a DLL loaded by full path with its own
+        // folder first: that folder, the system folder, the 16-bit system
+        // folder, the Windows folder, the machine's PATH, the user's PATH.
         std::vector<std::string> folders;
         if (!ownFolder.empty()) folders.push_back(ownFolder);
         folders.push_back(place.system);
+        folders.push_back(place.oldSystem);
         folders.push_back(place.windows);
         folders.insert(folders.end(), place.path.begin(), place.path.end());
-        for (const std::string& folder : folders) {
-            const std::string path = Join(folder, r.file);
+        const std::size_t userFrom = folders.size();
+        folders.insert(folders.end(), place.userPath.begin(), place.userPath.end());
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            const std::string path = Join(folders[i], r.file);
             if (at(path)) {
                 r.kind = Resolved::kFound;
                 r.path = path;
+                r.userPath = i >= userFrom;
                 break;
             }
         }
     }
-    if (r.kind == Resolved::kMissing && SideBySide(r.file)) r.kind = Resolved::kSideBySide;
-    resolved_.emplace(key, r);
-    return r;
+    if (r.kind == Resolved::kMissing) {
+        const SideBySideAssembly sxs = SideBySideOf(r.file, place.machine == kMachineX64);
+        if (!sxs.folderPrefix.empty()) {
+            r.assembly = sxs.folderPrefix;
+            r.year = sxs.year;
+            if (InAssembly(r, ownFolder, place)) r.kind = Resolved::kSideBySide;
+        }
+    }
+    return remember();
 }
 
 bool Doctor::Usable(const std::string& path, const Place& place) {
@@ -324,7 +437,10 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
     const Place& place = *w.place;
     std::string name = function.name;
     std::uint32_t ordinal = function.ordinal;
+    // The module that imports the function; an API set between it and the
+    // host is only a name.
     std::string importer = chain.size() >= 2 ? chain[chain.size() - 2] : std::string();
+    if (IsApiSetName(importer) && chain.size() >= 3) importer = chain[chain.size() - 3];
     std::string forwardedBy;    // once a forwarder was followed: the DLL that forwarded ...
     std::string forwardedName;  // ... and the name it forwarded
     std::set<std::string> seen;
@@ -384,13 +500,15 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
         } else {
             name = next;
         }
-        const Resolved r = Resolve(target, w.ownFolder, place);
+        const Resolved r = Resolve(target, forwardedBy, w.ownFolder, place);
         if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
+        if (!r.apiSet.empty()) chain.push_back(r.apiSet);
         if (r.kind != Resolved::kFound) {
             DoctorFinding f;
             f.code = delayed ? kDelayDependencyMissing : kDependencyMissing;
             f.chain = chain;
-            f.chain.push_back(r.file);
+            if (r.kind != Resolved::kNoHost) f.chain.push_back(r.file);
+            if (!r.apiSet.empty()) f.apiSets = {r.apiSet};
             f.loadError = 126;
             f.kind = FindingKind::ForwardedMissing;
             f.delayed = delayed;
@@ -406,6 +524,7 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
             const bool system = text::Upper(Folder(r.path)) == text::Upper(place.system);
             node = static_cast<int>(w.Add(r.path, node, system));
         }
+        if (r.userPath) w.viaUserPath.insert(text::Upper(r.path));
         chain.push_back(FileName(r.path));
         path = r.path;
         if (!Usable(path, place)) {
@@ -417,24 +536,52 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
 
 void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool delayed) {
     const Place& place = *w.place;
-    const Resolved r = Resolve(import.dll, w.ownFolder, place);
+    const Resolved r = Resolve(import.dll, FileName(w.nodes[node].path), w.ownFolder, place);
     std::vector<std::string> chain = w.Chain(node);
     if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
     if (r.kind != Resolved::kFound) {
         DoctorFinding f;
         f.code = delayed ? kDelayDependencyMissing : kDependencyMissing;
         f.chain = chain;
-        f.chain.push_back(r.kind == Resolved::kNoUcrt ? import.dll : r.file);
         f.loadError = 126;
-        f.kind = r.kind == Resolved::kNoUcrt ? FindingKind::NoUcrt : FindingKind::Missing;
+        f.kind = FindingKind::Missing;
+        if (r.kind == Resolved::kNoUcrt) {
+            // One finding for every set of the missing C run time.
+            f.kind = FindingKind::NoUcrt;
+            f.chain.push_back("ucrtbase.dll");
+            f.apiSets = {import.dll};
+        } else if (r.kind == Resolved::kNoHost) {
+            f.kind = FindingKind::ApiSetNoHost;
+            f.chain.push_back(import.dll);
+        } else {
+            if (!r.apiSet.empty()) {
+                f.chain.push_back(import.dll);
+                f.apiSets = {import.dll};
+            }
+            f.chain.push_back(r.file);
+        }
         f.delayed = delayed;
         f.viewMachine = place.machine;
         f.ownFolder = w.ownFolder;
         f.systemFolder = place.system;
         f.windowsFolder = place.windows;
-        f.runtime = RuntimeOf(r.file);
+        f.runtime = r.year.empty() ? RuntimeOf(r.file) : r.year;
+        if (!r.assembly.empty()) f.assembly = r.assembly + "*";
         w.Report(delayed, std::move(f));
         return;
+    }
+    if (r.userPath) {
+        w.viaUserPath.insert(text::Upper(r.path));
+        DoctorFinding f;
+        f.code = kDependencyOnUserPath;
+        f.kind = FindingKind::UserPathOnly;
+        f.chain = chain;
+        f.chain.push_back(FileName(r.path));
+        f.path = r.path;
+        f.delayed = delayed;
+        f.viewMachine = place.machine;
+        f.userPath = true;
+        w.Report(true, std::move(f));
     }
     int child = -1;
     if (!delayed) {
@@ -444,6 +591,8 @@ void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool d
     } else {
         chain.push_back(FileName(r.path));
     }
+    // The set stands between its importer and its host.
+    if (!r.apiSet.empty()) chain.insert(chain.end() - 1, import.dll);
     if (!Usable(r.path, place)) {
         // Judged here, where the loader meets it, before the imports after it.
         Judge(w, delayed, chain, r.path);

@@ -30,6 +30,7 @@ inline constexpr char kKnownDllsKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs";
 inline constexpr char kMachineEnvironmentKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+inline constexpr char kUserEnvironmentKey[] = "Environment";  // under HKEY_CURRENT_USER
 
 // What a file that is not a DLL of the view's machine is: no PE image
 // (`notPe`: "empty", "text" or "data"), or an image of `machine` that is a
@@ -62,6 +63,8 @@ enum class FindingKind {
     NoEntryPoints,        // `path` exports none of its role's entry points
     SharedSetupNoConfig,  // `path`, Driver and Setup both, exports no ConfigDSN
     PathTooLong,          // `path` is longer than programs that are not long-path aware take
+    ApiSetNoHost,         // the API set that ends the chain has no host on this machine
+    UserPathOnly,         // `path` was found only through the user's PATH
 };
 
 struct DoctorFinding {
@@ -96,6 +99,15 @@ struct DoctorFinding {
     // The Visual C++ run time a missing DLL belongs to: "2015-2022" and the
     // like, "old", "debug", "" for none.
     std::string runtime;
+    // The API sets the import went through: the one before the host that
+    // ends the chain, or each set of a missing Universal C Runtime.
+    std::vector<std::string> apiSets;
+    // A missing Visual C++ 2005 or 2008 DLL: the WinSxS folders that hold
+    // its assembly ("x86_microsoft.vc90.crt_*"), none of which has it.
+    std::string assembly;
+    // `path` was found through the user's PATH, which services and programs
+    // run as SYSTEM do not see.
+    bool userPath = false;
 
     // "c4otSDX.dll -> helper.dll -> MSVCP140.dll".
     std::string ChainText() const;
@@ -235,12 +247,18 @@ class Doctor {
     struct Place;
     struct Walk;
     struct Resolved {
-        enum Kind { kFound, kMissing, kApiSet, kSideBySide, kNoUcrt } kind = kMissing;
-        std::string path;  // kFound: where
-        std::string file;  // the name searched for, ".dll" added when it has no extension
+        enum Kind { kFound, kMissing, kApiSet, kSideBySide, kNoUcrt, kNoHost } kind = kMissing;
+        std::string path;       // kFound: where
+        std::string file;       // the name searched for, ".dll" added when it has no extension
+        std::string apiSet;     // the API set whose host `file` is, as imported
+        std::string assembly;   // kMissing of a side-by-side run time: its WinSxS folders
+        std::string year;       // ... and the run time's year
+        bool userPath = false;  // kFound in a folder of the user's PATH only
     };
     const Place& PlaceOf(RegView requested);
-    Resolved Resolve(const std::string& name, const std::string& ownFolder, const Place& place);
+    Resolved Resolve(const std::string& name, const std::string& importer,
+                     const std::string& ownFolder, const Place& place);
+    bool InAssembly(const Resolved& r, const std::string& ownFolder, const Place& place);
     FileFacts Inspect(const std::string& path, RegView view);
     bool Usable(const std::string& path, const Place& place);
     void WalkFrom(Walk& walk, const std::string& rootPath, bool setup);
@@ -256,9 +274,9 @@ class Doctor {
     System& system_;
     std::map<std::string, std::unique_ptr<PeTables>> tables_;  // by upper-case path and view
     std::map<std::string, FileFacts> inspected_;               // the same
-    std::map<std::string, Resolved> resolved_;                 // by name, folder and view
-    std::map<int, std::unique_ptr<Place>> places_;             // by view
-    std::map<std::string, DriverDiagnosis> diagnoses_;         // by Driver, Setup and view
+    std::map<std::string, Resolved> resolved_;  // by name, importer's folder, view (and importer)
+    std::map<int, std::unique_ptr<Place>> places_;      // by view
+    std::map<std::string, DriverDiagnosis> diagnoses_;  // by Driver, Setup and view
 };
 
 }  // namespace tolvane

@@ -88,7 +88,10 @@
       "while programs that connect, which never load the Setup DLL, are not affected")             \
     X(kDllPathTooLong, "dll-path-too-long", false, false,                                          \
       "the `Driver` or `Setup` path, expanded, is 260 characters or more; programs that are not "  \
-      "long-path aware get system error 206 loading it")
+      "long-path aware get system error 206 loading it")                                           \
+    X(kDependencyOnUserPath, "dependency-on-user-path", false, true,                               \
+      "a DLL in the chain is found only in a folder of the user's PATH: programs the user starts " \
+      "load it, services and programs run as SYSTEM do not see that PATH and get error 126")
 
 namespace tolvane {
 

@@ -43,6 +43,13 @@ class FileSystem {
     // could not be opened or read (a folder is refused).
     virtual std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                                    std::size_t count, std::vector<std::uint8_t>& bytes) = 0;
+    // The names of the entries in `folder` that match `pattern` ("*" and "?"
+    // as FindFirstFileEx takes them), files and folders, without "." and
+    // "..", the folder seen as in Inspect. 0, with no names when none
+    // matches; or the system's reason the folder cannot be listed (3 when
+    // it is not there).
+    virtual std::int32_t ListFolder(const std::string& folder, const std::string& pattern,
+                                    RegView view, std::vector<std::string>& names) = 0;
 };
 
 }  // namespace tolvane

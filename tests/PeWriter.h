@@ -42,6 +42,13 @@ struct PeRecipe {
     std::string company;  // UTF-8; empty: no CompanyName string
     bool clr = false;
     std::uint32_t clrFlags = 0;
+    // Sections after the one of tables, each its name (up to eight bytes)
+    // and its bytes ("... .apiset" and an API set schema, say).
+    struct Section {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Section> sections;
 };
 
 // Where the writer put things, as file offsets (0: not written).
@@ -312,7 +319,7 @@ inline std::vector<std::uint8_t> WritePe(const PeRecipe& recipe, PeLayout* layou
     file.bytes[kLfanew + 1] = 'E';
     const std::size_t fh = kLfanew + 4;
     file.Put(fh, recipe.machine, 2);
-    file.Put(fh + 2, 1, 2);  // one section
+    file.Put(fh + 2, 1 + recipe.sections.size(), 2);  // the tables' section, then the others
     file.Put(fh + 16, optionalSize, 2);
     file.Put(fh + 18, recipe.dll ? 0x2102 : 0x0102, 2);
     const std::size_t opt = fh + 20;
@@ -326,7 +333,11 @@ inline std::vector<std::uint8_t> WritePe(const PeRecipe& recipe, PeLayout* layou
     file.Put(opt + 36, 0x200, 4);   // FileAlignment
     file.Put(opt + 40, 6, 2);       // MajorOperatingSystemVersion
     file.Put(opt + 48, 6, 2);       // MajorSubsystemVersion
-    file.Put(opt + 56, kSectionRva + ((virtualSize + 0xFFF) & ~std::size_t{0xFFF}), 4);
+    std::size_t imageEnd = kSectionRva + ((virtualSize + 0xFFF) & ~std::size_t{0xFFF});
+    for (const PeRecipe::Section& extra : recipe.sections) {
+        imageEnd += (std::max<std::size_t>(extra.bytes.size(), 1) + 0xFFF) & ~std::size_t{0xFFF};
+    }
+    file.Put(opt + 56, imageEnd, 4);
     file.Put(opt + 60, kSectionFile, 4);  // SizeOfHeaders
     file.Put(opt + 68, recipe.subsystem, 2);
     const std::size_t directories = opt + (plus ? 112 : 96);
@@ -344,6 +355,23 @@ inline std::vector<std::uint8_t> WritePe(const PeRecipe& recipe, PeLayout* layou
     file.Put(section + 20, kSectionFile, 4);
     file.Put(section + 36, 0xC0000040u, 4);  // initialized data, read, write
     file.bytes.insert(file.bytes.end(), sec.bytes.begin(), sec.bytes.end());
+    std::size_t extraRva = kSectionRva + ((virtualSize + 0xFFF) & ~std::size_t{0xFFF});
+    for (std::size_t i = 0; i < recipe.sections.size(); ++i) {
+        const PeRecipe::Section& extra = recipe.sections[i];
+        const std::size_t header = section + 40 * (i + 1);
+        std::vector<std::uint8_t> raw = extra.bytes;
+        raw.resize((raw.size() + 0x1FF) & ~std::size_t{0x1FF}, 0);
+        for (std::size_t k = 0; k < 8 && k < extra.name.size(); ++k) {
+            file.bytes[header + k] = static_cast<std::uint8_t>(extra.name[k]);
+        }
+        file.Put(header + 8, extra.bytes.size(), 4);
+        file.Put(header + 12, extraRva, 4);
+        file.Put(header + 16, raw.size(), 4);
+        file.Put(header + 20, file.bytes.size(), 4);
+        file.Put(header + 36, 0x40000040u, 4);  // initialized data, read
+        file.bytes.insert(file.bytes.end(), raw.begin(), raw.end());
+        extraRva += (std::max<std::size_t>(extra.bytes.size(), 1) + 0xFFF) & ~std::size_t{0xFFF};
+    }
     where.optionalHeader = opt;
     where.sectionHeader = section;
     where.sectionStart = kSectionFile;

@@ -15,11 +15,11 @@ static std::string Key(const std::string& path) {
 }
 
 void SimFileSystem::AddFile(const std::string& path, const std::string& shortPath) {
-    entries_[Key(path)] = Entry{false, false, shortPath};
+    entries_[Key(path)] = Entry{false, false, shortPath, path};
 }
 
 void SimFileSystem::AddFolder(const std::string& path, const std::string& shortPath) {
-    entries_[Key(path)] = Entry{true, false, shortPath};
+    entries_[Key(path)] = Entry{true, false, shortPath, path};
 }
 
 void SimFileSystem::MarkOffline(const std::string& path) { entries_[Key(path)].offline = true; }
@@ -96,7 +96,7 @@ std::string SimFileSystem::FullPath(const std::string& path) {
 }
 
 void SimFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> contents) {
-    entries_[Key(path)] = Entry{false, false, ""};
+    entries_[Key(path)] = Entry{false, false, "", path};
     contents_[Key(path)] = std::move(contents);
 }
 
@@ -149,6 +149,56 @@ std::int32_t SimFileSystem::ReadBytes(const std::string& path, RegView view, std
         bytes.assign(contents.begin() + from, contents.begin() + from + n);
     }
     return 0;
+}
+
+namespace {
+
+// "*" any run, "?" any one character, in any case.
+bool Matches(const std::string& name, const std::string& pattern) {
+    std::size_t n = 0, p = 0, star = std::string::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+std::int32_t SimFileSystem::ListFolder(const std::string& folder, const std::string& pattern,
+                                       RegView view, std::vector<std::string>& names) {
+    names.clear();
+    const std::string seen = Seen(folder, view);
+    auto failed = failures_.find(Key(seen));
+    if (failed != failures_.end()) return failed->second;
+    const std::string prefix = Key(seen) + "\\";
+    const Entry* self = Find(seen);
+    bool there = self != nullptr && self->folder && !self->offline;
+    std::set<std::string> listed;  // upper case
+    for (const auto& [key, entry] : entries_) {
+        if (key.compare(0, prefix.size(), prefix) != 0) continue;
+        there = true;
+        const std::size_t end = key.find('\\', prefix.size());
+        // The entry itself, or the folder it lies in, as its path was written.
+        const std::string name = entry.path.substr(
+            prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
+        if (Matches(text::Upper(name), text::Upper(pattern)) &&
+            listed.insert(text::Upper(name)).second) {
+            names.push_back(name);
+        }
+    }
+    return there ? 0 : 3;  // ERROR_PATH_NOT_FOUND
 }
 
 }  // namespace tolvane::sim

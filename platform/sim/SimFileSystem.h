@@ -30,6 +30,9 @@ class SimFileSystem : public FileSystem {
     FileFacts Inspect(const std::string& path, RegView view) override;
     std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                            std::size_t count, std::vector<std::uint8_t>& bytes) override;
+    // A folder is there when added or when anything was added under it.
+    std::int32_t ListFolder(const std::string& folder, const std::string& pattern, RegView view,
+                            std::vector<std::string>& names) override;
 
     // A file with its contents (in place of any entry of that path), and a
     // file that exists but cannot be read, as when access is denied.
@@ -57,6 +60,7 @@ class SimFileSystem : public FileSystem {
         bool folder = false;
         bool offline = false;
         std::string shortPath;
+        std::string path;  // as added
     };
     const Entry* Find(const std::string& path) const;
     std::map<std::string, Entry> entries_;           // keyed by upper-case path

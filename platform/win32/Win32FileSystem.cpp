@@ -244,4 +244,36 @@ std::int32_t Win32FileSystem::ReadBytes(const std::string& path, RegView view, s
     return 0;
 }
 
+std::int32_t Win32FileSystem::ListFolder(const std::string& folder, const std::string& pattern,
+                                         RegView view, std::vector<std::string>& names) {
+    names.clear();
+    std::string query = folder;
+    if (!query.empty() && query.back() != '\\' && query.back() != '/') query += '\\';
+    std::wstring wide;
+    if (!SystemPath(query + pattern, wide)) return ERROR_INVALID_NAME;
+    WIN32_FIND_DATAW data{};
+    RedirectionOff off(view == RegView::Bits64);
+    HANDLE find = ::FindFirstFileExW(wide.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // No entry matches in a folder that is there.
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES
+                   ? 0
+                   : static_cast<std::int32_t>(error);
+    }
+    DWORD error = 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Narrow(name));
+        if (!::FindNextFileW(find, &data)) error = ::GetLastError();
+    } while (error == 0);
+    ::FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) {
+        names.clear();
+        return static_cast<std::int32_t>(error);
+    }
+    return 0;
+}
+
 }  // namespace tolvane::win32

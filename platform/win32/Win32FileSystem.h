@@ -34,6 +34,9 @@ class Win32FileSystem : public FileSystem {
     FileFacts Inspect(const std::string& path, RegView view) override;
     std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                            std::size_t count, std::vector<std::uint8_t>& bytes) override;
+    // FindFirstFileExW and FindNextFileW, with the redirection as in Inspect.
+    std::int32_t ListFolder(const std::string& folder, const std::string& pattern, RegView view,
+                            std::vector<std::string>& names) override;
 
   private:
     // The text as UTF-16, up to a zero as the ANSI calls take it; false for

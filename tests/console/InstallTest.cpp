@@ -416,15 +416,16 @@ TEST_P(InstallRollback, PutsEveryValueBackAfterAFailureAtAnyStep) {
             }
             SCOPED_TRACE(std::string("call ") + std::to_string(n) + " of kind " +
                          std::to_string(static_cast<int>(op)));
-            // The machine's PATH, read to judge the DLL as check does: a
-            // refused read is a PATH without folders there too, and the
-            // install goes on, whole.
+            // The machine's PATH and the user's, read to judge the DLL as
+            // check does: a refused read is a PATH without folders there
+            // too, and the install goes on, whole.
             std::vector<sim::SimRegistryCall> gets;
             for (const auto& call : fresh.registry.calls) {
                 if (call.op == op) gets.push_back(call);
             }
             if (op == sim::SimRegOp::Get && gets.size() >= static_cast<std::size_t>(n) &&
-                gets[n - 1].path == kMachineEnvironmentKey) {
+                (gets[n - 1].path == kMachineEnvironmentKey ||
+                 gets[n - 1].path == kUserEnvironmentKey)) {
                 EXPECT_EQ(code, 0) << output.err;
                 EXPECT_EQ(output.out.rfind("Installed", 0), 0u) << output.out;
                 continue;

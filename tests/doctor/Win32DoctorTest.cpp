@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "odbc/ApiSets.h"
 #include "odbc/Doctor.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Registry.h"
@@ -133,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "c4otNOO.dll",
                              "c4otNOO.dll",
                              {"not-an-odbc-driver: c4otNOO.dll", "setup-not-odbc: c4otNOO.dll"}},
+                      Layout{"powf through the C run time's math API set, which Wine's x86 "
+                             "ucrtbase.dll lacks",
+                             {{"c4otPOW.dll", "c4otPOW.dll"}},
+                             "c4otPOW.dll",
+                             "",
+                             {"dependency-missing-function: c4otPOW.dll -> "
+                              "api-ms-win-crt-math-l1-1-0.dll -> ucrtbase.dll powf"}},
                       Layout{"a setup DLL without ConfigDSN",
                              {{"c4otTST.dll", "c4otTST.dll"}, {"c4otSET.dll", "c4otSET.dll"}},
                              "c4otTST.dll",
@@ -165,6 +173,37 @@ TEST(DoctorFixtures, ImportWindowsOwnDllsAndHoldTheirTables) {
     const PeTables tst = ReadPeTables(files, TestDriver(), RegView::Bits32);
     for (const char* entry : {"SQLDriverConnect", "SQLConnect", "ConfigDSN"}) {
         EXPECT_NE(FindExport(tst, entry), nullptr) << entry;
+    }
+}
+
+// Each system folder holds Wine's API set schema, version 6, in the
+// .apiset section of apisetschema.dll: the C run time's sets lead to
+// ucrtbase.dll, whose x86 build lacks powf.
+TEST(DoctorFixtures, WinesApiSetSchemaIsInEachSystemFolder) {
+    win32::Win32FileSystem files(win32::TextEncoding::Utf8);
+    char windows[MAX_PATH] = {};
+    ASSERT_NE(::GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    std::vector<std::pair<std::string, RegView>> folders = {
+        {std::string(windows) + (testing::Is64BitWindows() ? "\\SysWOW64" : "\\System32"),
+         RegView::Bits32}};
+    if (testing::Is64BitWindows()) {
+        folders.push_back({std::string(windows) + "\\System32", RegView::Bits64});
+    }
+    for (const auto& [folder, view] : folders) {
+        const std::string path = folder + "\\apisetschema.dll";
+        const PeTables t = ReadPeTables(files, path, view);
+        ASSERT_EQ(t.cannotRead, "") << path;
+        const auto section = std::find_if(t.sections.begin(), t.sections.end(),
+                                          [](const PeSection& s) { return s.name == ".apiset"; });
+        ASSERT_NE(section, t.sections.end()) << path;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_EQ(files.ReadBytes(path, view, section->rawOffset, section->rawSize, bytes), 0);
+        const ApiSetSchema schema = ParseApiSetSchema(bytes);
+        ASSERT_TRUE(schema.read) << path << ": " << schema.reason;
+        EXPECT_EQ(HostOf(schema, "api-ms-win-crt-math-l1-1-0.dll", "c4otPOW.dll").host,
+                  "ucrtbase.dll");
+        const PeTables ucrt = ReadPeTables(files, folder + "\\ucrtbase.dll", view);
+        EXPECT_EQ(FindExport(ucrt, "powf") != nullptr, view == RegView::Bits64) << folder;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimRegistry.h"
 #include "platform/sim/SimSystem.h"
+#include "tests/ApiSetWriter.h"
 #include "tests/PeWriter.h"
 
 namespace tolvane {
@@ -102,6 +103,29 @@ struct Machine {
     }
     void Put(const std::string& path, const PeRecipe& recipe) {
         files.AddFile(path, WritePe(recipe));
+    }
+    // Windows 10's way: an API set schema in each system folder, with the
+    // sets Windows' own DLLs here use, kernelbase.dll hosting them, and `more`.
+    void Schema(std::vector<testing::ApiSetRecipe::Set> more = {}) {
+        testing::ApiSetRecipe recipe;
+        recipe.sets = {{"api-ms-win-core-synch-l1-2-0", {{"", "kernelbase.dll"}}},
+                       {"api-ms-win-crt-runtime-l1-1-0", {{"", "ucrtbase.dll"}}},
+                       {"api-ms-win-crt-math-l1-1-0", {{"", "ucrtbase.dll"}}},
+                       {"api-ms-win-crt-heap-l1-1-0", {{"", "ucrtbase.dll"}}}};
+        recipe.sets.insert(recipe.sets.end(), more.begin(), more.end());
+        for (const auto& [folder, machine] :
+             {std::pair<std::string, std::uint16_t>{kWow, kMachineX86}, {kSys, kMachineX64}}) {
+            PeRecipe schema = Dll(machine);
+            schema.sections = {{".apiset", testing::WriteApiSetSchema(recipe)}};
+            Put(folder + "apisetschema.dll", schema);
+            Put(folder + "kernelbase.dll", WithExports(Dll(machine), {"Sleep"}));
+        }
+    }
+    void UserPath(const std::string& value) {
+        for (RegView view : {RegView::Bits32, RegView::Bits64}) {
+            registry.Set(view, RegRoot::CurrentUser, kUserEnvironmentKey, "Path",
+                         StringValue(value, RegType::ExpandString));
+        }
     }
     void Path(const std::string& value, RegType type = RegType::String) {
         for (RegView view : {RegView::Bits32, RegView::Bits64}) {
@@ -410,12 +434,78 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {},
                  {}},
-        WalkCase{"the C run time's API set without ucrtbase",
+        WalkCase{"the C run time's API sets without ucrtbase: one problem",
                  [](Machine& m) {
-                     m.Put(kDriver, Driver({{"api-ms-win-crt-runtime-l1-1-0.dll", {"_initterm"}}}));
+                     m.Put(kDriver, Driver({{"api-ms-win-crt-runtime-l1-1-0.dll", {"_initterm"}},
+                                            {"api-ms-win-crt-math-l1-1-0.dll", {"powf"}}}));
                      m.files.FailPath(std::string(kWow) + "ucrtbase.dll", 2);
                  },
-                 {"dependency-missing: c4otSDX.dll -> api-ms-win-crt-runtime-l1-1-0.dll"},
+                 {"dependency-missing: c4otSDX.dll -> ucrtbase.dll"},
+                 {}},
+        WalkCase{"with a schema: an API set's function that its host has",
+                 [](Machine& m) {
+                     m.Schema();
+                     m.Put(std::string(kWow) + "ucrtbase.dll", WithExports(Dll(), {"powf"}));
+                     m.Put(kDriver, Driver({{"api-ms-win-crt-math-l1-1-0.dll", {"powf"}}}));
+                 },
+                 {},
+                 {}},
+        WalkCase{"with a schema: an API set's function that its host lacks",
+                 [](Machine& m) {
+                     m.Schema();
+                     m.Put(kDriver, Driver({{"api-ms-win-crt-math-l1-1-0.dll", {"powf"}}}));
+                 },
+                 {"dependency-missing-function: c4otSDX.dll -> api-ms-win-crt-math-l1-1-0.dll -> "
+                  "ucrtbase.dll powf"},
+                 {}},
+        WalkCase{"with a schema: a later version of a set is its entry's",
+                 [](Machine& m) {
+                     m.Schema();
+                     m.Put(kDriver, Driver({{"API-MS-WIN-CRT-MATH-L1-1-1.dll", {"sqrtf"}}}));
+                 },
+                 {"dependency-missing-function: c4otSDX.dll -> API-MS-WIN-CRT-MATH-L1-1-1.dll -> "
+                  "ucrtbase.dll sqrtf"},
+                 {}},
+        WalkCase{"with a schema: a missing host, a set without one, a set it lacks",
+                 [](Machine& m) {
+                     m.Schema({{"api-ms-win-core-gone-l1-1-0", {{"", "gonehost.dll"}}},
+                               {"ext-ms-win-nohost-l1-1-0", {{"", ""}}}});
+                     m.Put(kDriver, Driver({{"api-ms-win-core-gone-l1-1-0.dll", {"G"}},
+                                            {"ext-ms-win-nohost-l1-1-0.dll", {"N"}},
+                                            {"api-ms-win-core-unknown-l1-1-0.dll", {"U"}}}));
+                 },
+                 {"dependency-missing: c4otSDX.dll -> api-ms-win-core-gone-l1-1-0.dll -> "
+                  "gonehost.dll",
+                  "dependency-missing: c4otSDX.dll -> ext-ms-win-nohost-l1-1-0.dll",
+                  "dependency-missing: c4otSDX.dll -> api-ms-win-core-unknown-l1-1-0.dll"},
+                 {}},
+        WalkCase{"with a schema: the value for the importer wins over the default",
+                 [](Machine& m) {
+                     m.Schema({{"api-ms-win-core-fibers-l1-1-0",
+                                {{"", "kernelbase.dll"}, {"c4otsdx.dll", "fibers.dll"}}}});
+                     m.Put(std::string(kWow) + "kernelbase.dll",
+                           WithExports(Dll(), {"Sleep", "FlsAlloc"}));
+                     m.Put(std::string(kWow) + "fibers.dll", WithExports(Dll(), {"FlsFree"}));
+                     m.Put(kDriver,
+                           Driver({{"api-ms-win-core-fibers-l1-1-0.dll", {"FlsAlloc"}}, kHelper}));
+                     // Another importer gets the default.
+                     m.Put(std::string(kFolder) + "helper.dll",
+                           Helper({{"api-ms-win-core-fibers-l1-1-0.dll", {"FlsAlloc"}}}));
+                 },
+                 {"dependency-missing-function: c4otSDX.dll -> api-ms-win-core-fibers-l1-1-0.dll "
+                  "-> fibers.dll FlsAlloc"},
+                 {}},
+        WalkCase{"with a schema: the C run time's API sets without ucrtbase: one problem",
+                 [](Machine& m) {
+                     m.Schema();
+                     m.files.FailPath(std::string(kWow) + "ucrtbase.dll", 2);
+                     m.Put(kDriver, Driver({{"api-ms-win-crt-runtime-l1-1-0.dll", {"_initterm"}},
+                                            {"api-ms-win-crt-math-l1-1-0.dll", {"powf"}},
+                                            kHelper}));
+                     m.Put(std::string(kFolder) + "helper.dll",
+                           Helper({{"api-ms-win-crt-heap-l1-1-0.dll", {"malloc"}}}));
+                 },
+                 {"dependency-missing: c4otSDX.dll -> ucrtbase.dll"},
                  {}},
         WalkCase{"the machine PATH, in its order, after the system and Windows folders",
                  [](Machine& m) {
@@ -432,6 +522,57 @@ INSTANTIATE_TEST_SUITE_P(
                      m.Put("C:\\First\\shadowed.dll", Dll(kMachineX64));
                  },
                  {"dependency-not-x86: c4otSDX.dll -> onpath.dll"},
+                 {}},
+        WalkCase{"the 16-bit system folder, after the system folder, before the Windows folder",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver({{"old16.dll", {"O"}}, {"shadow.dll", {"S"}}}));
+                     m.Put("C:\\Windows\\System\\old16.dll", WithExports(Dll(), {"O"}));
+                     m.Put("C:\\Windows\\System\\shadow.dll", Dll(kMachineX64));
+                     m.Put("C:\\Windows\\shadow.dll", WithExports(Dll(), {"S"}));
+                 },
+                 {"dependency-not-x86: c4otSDX.dll -> shadow.dll"},
+                 {}},
+        WalkCase{"the user's PATH, expanded, after the machine's",
+                 [](Machine& m) {
+                     m.system.environment["USERPROFILE"] = "C:\\Users\\ann";
+                     m.Path("C:\\Machine");
+                     m.UserPath("%USERPROFILE%\\bin;C:\\Other");
+                     m.Put(kDriver, Driver({{"mine.dll", {"M"}}, {"both.dll", {"B"}}}));
+                     m.Put("C:\\Users\\ann\\bin\\mine.dll", WithExports(Dll(), {"M"}));
+                     m.Put("C:\\Machine\\both.dll", WithExports(Dll(), {"B"}));
+                     m.Put("C:\\Other\\both.dll", Dll(kMachineX64));
+                 },
+                 {},
+                 {"dependency-on-user-path: c4otSDX.dll -> mine.dll"}},
+        WalkCase{"a Visual C++ 2008 DLL in its WinSxS assembly, one in a private assembly",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver({{"MSVCR90.dll", {"malloc"}}, {"mfc80u.dll", {"#1"}}}));
+                     m.Put(
+                         "C:\\Windows\\WinSxS\\x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_9.0."
+                         "30729.9625_none_508ef7e4bcbbe589\\msvcr90.dll",
+                         WithExports(Dll(), {"malloc"}));
+                     // The 64-bit one is no help to a 32-bit driver.
+                     m.Put(
+                         "C:\\Windows\\WinSxS\\amd64_microsoft.vc80.mfc_1fc8b3b9a1e18e3b_8.0."
+                         "50727.6195_none_8448b2bd328df189\\mfc80u.dll",
+                         Dll(kMachineX64));
+                     m.Put("C:\\Drivers\\Microsoft.VC80.MFC\\mfc80u.dll", Dll());
+                 },
+                 {},
+                 {}},
+        WalkCase{"a Visual C++ 2008 DLL missing from WinSxS",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver({{"MSVCP90.dll", {"x"}}, {"atl90.dll", {"#30"}}}));
+                     // Another assembly's folder, and this one's without the DLL.
+                     m.Put(
+                         "C:\\Windows\\WinSxS\\x86_microsoft.vc90.atl_1fc8b3b9a1e18e3b_9.0."
+                         "30729.6161_none_51cd0a7abbe4e19b\\atl90.dll",
+                         WithExports(Dll(), {"AtlThing"}));
+                     m.files.AddFolder(
+                         "C:\\Windows\\WinSxS\\x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_"
+                         "9.0.30729.9625_none_508ef7e4bcbbe589");
+                 },
+                 {"dependency-missing: c4otSDX.dll -> MSVCP90.dll"},
                  {}},
         WalkCase{"a cycle of imports ends",
                  [](Machine& m) {
@@ -572,6 +713,115 @@ TEST(Doctor, MessagesNameWhatToInstall) {
               std::string::npos)
         << console::FindingMessage(d.problems[0]);
     EXPECT_EQ(d.problems[0].loadError, 193);
+}
+
+TEST(Doctor, OneMissingUniversalCRuntimeNamesEverySet) {
+    for (const bool schema : {false, true}) {
+        Machine m;
+        if (schema) m.Schema();
+        m.files.FailPath(std::string(kWow) + "ucrtbase.dll", 2);
+        m.Put(kDriver, Driver({{"api-ms-win-crt-runtime-l1-1-0.dll", {"_initterm"}},
+                               {"api-ms-win-crt-math-l1-1-0.dll", {"powf"}},
+                               kHelper}));
+        m.Put(std::string(kFolder) + "helper.dll",
+              Helper({{"api-ms-win-crt-heap-l1-1-0.dll", {"malloc"}}}));
+        Doctor doctor(m.files, m.registry, m.system);
+        const DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
+        ASSERT_EQ(d.problems.size(), 1u) << schema;
+        EXPECT_EQ(d.problems[0].kind, FindingKind::NoUcrt);
+        EXPECT_EQ(d.problems[0].apiSets,
+                  (std::vector<std::string>{"api-ms-win-crt-runtime-l1-1-0.dll",
+                                            "api-ms-win-crt-math-l1-1-0.dll",
+                                            "api-ms-win-crt-heap-l1-1-0.dll"}));
+        const std::string message = console::FindingMessage(d.problems[0]);
+        EXPECT_NE(message.find("api-ms-win-crt-runtime-l1-1-0.dll, api-ms-win-crt-math-l1-1-0.dll "
+                               "and api-ms-win-crt-heap-l1-1-0.dll need the Universal C Runtime"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("2015-2022 Redistributable (x86)"), std::string::npos) << message;
+    }
+}
+
+TEST(Doctor, AFunctionBehindAnApiSetIsTheImportersAndTheHostsLacksIt) {
+    Machine m;
+    m.Schema();
+    m.Put(kDriver, Driver({{"api-ms-win-crt-math-l1-1-0.dll", {"powf"}}}));
+    Doctor doctor(m.files, m.registry, m.system);
+    const DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
+    ASSERT_EQ(d.problems.size(), 1u);
+    EXPECT_EQ(d.problems[0].importer, "c4otSDX.dll");
+    EXPECT_EQ(d.problems[0].path, std::string(kWow) + "ucrtbase.dll");
+    EXPECT_EQ(d.problems[0].loadError, 127);
+    const std::string message = console::FindingMessage(d.problems[0]);
+    EXPECT_NE(message.find("ucrtbase.dll (C:\\Windows\\SysWOW64\\ucrtbase.dll) has no powf, which "
+                           "c4otSDX.dll imports"),
+              std::string::npos)
+        << message;
+}
+
+TEST(Doctor, AMissingSideBySideRunTimeNamesItsRedistributable) {
+    Machine m;
+    // The x86 assembly is there: the 32-bit view finds it, the 64-bit one does not.
+    m.Put(
+        "C:\\Windows\\WinSxS\\x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_9.0.30729.9625_none_"
+        "508ef7e4bcbbe589\\msvcr90.dll",
+        WithExports(Dll(), {"malloc"}));
+    m.Put(kDriver, Driver({{"msvcr90.dll", {"malloc"}}, {"msvcr80.dll", {"free"}}}));
+    m.Put("C:\\Drivers64\\c4otSDX.dll", Driver({{"msvcr90.dll", {"malloc"}}}, kMachineX64));
+    Doctor doctor(m.files, m.registry, m.system);
+    const DriverDiagnosis d32 = doctor.Diagnose(kDriver, "", RegView::Bits32);
+    ASSERT_EQ(Lines(d32.problems),
+              std::vector<std::string>{"dependency-missing: c4otSDX.dll -> msvcr80.dll"});
+    EXPECT_EQ(d32.problems[0].assembly, "x86_microsoft.vc80.crt_*");
+    std::string message = console::FindingMessage(d32.problems[0]);
+    EXPECT_NE(message.find("in no x86_microsoft.vc80.crt_* folder of C:\\Windows\\WinSxS"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Microsoft Visual C++ 2005 Redistributable (x86)"), std::string::npos)
+        << message;
+
+    const DriverDiagnosis d64 = doctor.Diagnose("C:\\Drivers64\\c4otSDX.dll", "", RegView::Bits64);
+    ASSERT_EQ(Lines(d64.problems),
+              std::vector<std::string>{"dependency-missing: c4otSDX.dll -> msvcr90.dll"});
+    message = console::FindingMessage(d64.problems[0]);
+    EXPECT_NE(message.find("Microsoft Visual C++ 2008 Redistributable (x64)"), std::string::npos)
+        << message;
+    EXPECT_EQ(d64.problems[0].loadError, 126);
+}
+
+TEST(Doctor, AVerdictThatRestsOnTheUsersPathSaysSo) {
+    Machine m;
+    m.UserPath("C:\\Tools");
+    m.Put(kDriver, Driver({{"tool.dll", {"T"}}}));
+    m.Put("C:\\Tools\\tool.dll", Dll(kMachineX64));
+    Doctor doctor(m.files, m.registry, m.system);
+    const DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
+    ASSERT_EQ(Lines(d.problems),
+              std::vector<std::string>{"dependency-not-x86: c4otSDX.dll -> tool.dll"});
+    EXPECT_TRUE(d.problems[0].userPath);
+    EXPECT_NE(console::FindingMessage(d.problems[0]).find("found through the user's PATH"),
+              std::string::npos)
+        << console::FindingMessage(d.problems[0]);
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].code, kDependencyOnUserPath);
+    EXPECT_NE(console::FindingMessage(d.warnings[0]).find("services and programs run as SYSTEM"),
+              std::string::npos)
+        << console::FindingMessage(d.warnings[0]);
+}
+
+// list judges every driver with one doctor: same-named helpers in two
+// drivers' folders are two verdicts.
+TEST(Doctor, SameNamedHelpersInTwoFoldersAreJudgedEach) {
+    Machine m;
+    m.Put("C:\\Good\\c4otSDX.dll", Driver({kHelper}));
+    m.Put("C:\\Good\\helper.dll", Helper());
+    m.Put("C:\\Bad\\c4otSDX.dll", Driver({kHelper}));
+    m.Put("C:\\Bad\\helper.dll", WithExports(Dll(), {"HelperFree"}));
+    Doctor doctor(m.files, m.registry, m.system);
+    EXPECT_TRUE(doctor.Diagnose("C:\\Good\\c4otSDX.dll", "", RegView::Bits32).problems.empty());
+    EXPECT_EQ(Lines(doctor.Diagnose("C:\\Bad\\c4otSDX.dll", "", RegView::Bits32).problems),
+              std::vector<std::string>{
+                  "dependency-missing-function: c4otSDX.dll -> helper.dll HelperNew"});
 }
 
 TEST(Doctor, TheDriversOwnFaultIsLeftToTheCaller) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -221,6 +222,27 @@ TEST_F(Win32Files, AnAbsolutePathPastTheOldLimitIsFoundInUtf8) {
     for (auto it = made.rbegin(); it != made.rend(); ++it) ::RemoveDirectoryW(it->c_str());
 }
 
+TEST_F(Win32Files, ListFolderGivesTheNamesThatMatch) {
+    ASSERT_TRUE(WriteWide(Wide(here + "\\msvcr90.dll"), "MZ"));
+    ASSERT_TRUE(WriteWide(Wide(here + "\\Msvcp90.DLL"), "MZ"));
+    ASSERT_TRUE(WriteWide(Wide(here + "\\readme.txt"), "hi"));
+    const std::string sxs = "x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_9.0.30729.9625_none_x";
+    ASSERT_TRUE(::CreateDirectoryW(Wide(here + "\\" + sxs).c_str(), nullptr));
+    std::vector<std::string> names;
+    EXPECT_EQ(utf8.ListFolder(here, "msvc?90.dll", RegView::Native, names), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Msvcp90.DLL", "msvcr90.dll"}));
+    EXPECT_EQ(utf8.ListFolder(here + "\\", "X86_MICROSOFT.VC90.CRT_*", RegView::Bits32, names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{sxs});
+    EXPECT_EQ(utf8.ListFolder(here, "*", RegView::Native, names), 0);
+    EXPECT_EQ(names.size(), 4u);  // no "." nor ".."
+    EXPECT_EQ(utf8.ListFolder(here, "mfc*", RegView::Native, names), 0);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(utf8.ListFolder(here + "\\absent", "*", RegView::Native, names),
+              ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(names.empty());
+}
+
 TEST(LongPathForm, OnlyAnAbsolutePathPastTheLimitTakesTheLongForm) {
     const std::wstring name(300, L'a');
     struct Case {
@@ -346,6 +368,12 @@ TEST_F(SystemFolderFiles, TheSixtyFourBitViewSeesTheSystemFolderOf64BitPrograms)
         EXPECT_EQ(Machine(files, both, view), 0x014Cu);
     }
     EXPECT_EQ(Machine(files, both, RegView::Bits64), 0x8664u);
+    // A listing sees the folder as a read does.
+    std::vector<std::string> names;
+    EXPECT_EQ(files.ListFolder(Utf8(system32), "tolvane-*-only.dll", RegView::Bits64, names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"tolvane-x64-only.dll"});
+    EXPECT_EQ(files.ListFolder(Utf8(system32), "tolvane-*-only.dll", RegView::Bits32, names), 0);
+    EXPECT_TRUE(names.empty());
     // The redirection is back on at once: this thread's own calls see
     // SysWOW64 again.
     EXPECT_EQ(::GetFileAttributesW(Wide(only).c_str()), INVALID_FILE_ATTRIBUTES);
