@@ -214,6 +214,9 @@ std::string FindingMessage(const DoctorFinding& f) {
     if (f.delayed && f.kind != FindingKind::DelayTableDamaged) {
         message += " It is delay-loaded: the driver fails only when it first calls it.";
     }
+    if (f.code == kSetupNotOdbc && f.kind == FindingKind::Damaged) {
+        message += std::string(" It is the Setup DLL") + kSetupNotFound;
+    }
     if (f.code == kSetupDependencyMissing) {
         message +=
             " The Setup DLL needs it: the ODBC administrator cannot configure the driver's data "

@@ -28,8 +28,9 @@
       "in the 64-bit view, or for a 64-bit program: the file is not a 64-bit DLL (32-bit, a "      \
       "program, or no PE image)")                                                                  \
     X(kDllUnreadable, "dll-unreadable", false, false,                                              \
-      "the file exists but cannot be read, or the system refuses the path (too long, access "      \
-      "denied); the message gives its reason")                                                     \
+      "the file exists but cannot be read, the system refuses the path (too long, access "         \
+      "denied), or its headers show that the loader cannot map it (a section past the end of the " \
+      "file); the message gives its reason")                                                       \
     X(kDllPathRelative, "dll-path-relative", false, false,                                         \
       "`Driver` is a relative path, which the driver manager resolves from each program's "        \
       "folder")                                                                                    \
@@ -64,7 +65,7 @@
       "Windows, another machine)")                                                                 \
     X(kProgramCannotConnect, "program-cannot-connect", false, false,                               \
       "`check --for`: the program will not reach the driver; the message says what it will see "   \
-      "(IM002, IM003 with error 126, 193 or 127) and what to do")                                  \
+      "(IM002, IM003 with error 126, 193, 127 or 206) and what to do")                             \
     X(kDsnCannotConnect, "dsn-cannot-connect", false, false,                                       \
       "`check --dsn`: a program that reads the data source will not reach its driver (IM002, "     \
       "IM014 for a 64-bit program and a 32-bit driver, IM003)")                                    \

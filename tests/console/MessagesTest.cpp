@@ -84,6 +84,17 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
          "c4otSTP.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read (system error 5). The "
          "Setup DLL needs it: the ODBC administrator cannot configure the driver's data sources, "
          "while programs that connect never load the Setup DLL."},
+        {"a damaged Setup DLL",
+         [](DoctorFinding& f) {
+             f.code = kSetupNotOdbc;
+             f.kind = FindingKind::Damaged;
+             f.setupRole = true;
+             f.chain = {"helper.dll"};
+             f.reason = "bad";
+         },
+         std::string(
+             "helper.dll: C:\\Drivers\\helper.dll cannot be read: bad. It is the Setup DLL") +
+             kSetupNotFound},
         {"a path past the plain form's limit",
          [](DoctorFinding& f) {
              f.kind = FindingKind::PathTooLong;

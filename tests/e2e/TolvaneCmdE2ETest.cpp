@@ -374,20 +374,31 @@ TEST_F(TolvaneCmdE2E, BadFilesAreRefusedWithNothingWritten) {
         {"missing.dll", "does not exist"},
         {"folder.dll", "is a folder"},
     };
-    // The test driver cut short by 2 and 4 KB, inside its last section's
-    // raw data: Windows' loader refuses to map either.
+    // The test driver cut inside the raw data of its .reloc section, which
+    // Windows' loader refuses to map. (Its debug sections and symbols follow;
+    // a cut in those alone maps.)
     const std::string whole = folder.Read("c4otTST.dll");
-    for (std::size_t cut : {2048u, 4096u}) {
-        ASSERT_GT(whole.size(), cut + 1024);
-        const std::string file = "cut" + std::to_string(cut) + ".dll";
-        folder.Write(file, whole.substr(0, whole.size() - cut));
-        EXPECT_EQ(::LoadLibraryExA((folder.Path() + "\\" + file).c_str(), nullptr,
-                                   DONT_RESOLVE_DLL_REFERENCES),
-                  nullptr)
-            << file;
+    auto dword = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(whole[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(whole[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(whole[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(whole[at + 3])) << 24;
+    };
+    const std::size_t pe = dword(0x3C);
+    const std::size_t sections = pe + 24 + (dword(pe + 20) & 0xFFFF);
+    std::uint32_t relocAt = 0, relocSize = 0;
+    for (std::size_t i = 0; i < (dword(pe + 4) >> 16); ++i) {
+        const std::size_t header = sections + 40 * i;
+        if (whole.compare(header, 7, ".reloc\0", 7) == 0) {
+            relocSize = dword(header + 16);
+            relocAt = dword(header + 20);
+        }
     }
-    const Case cut[] = {{"cut2048.dll", "runs past the end of the file"},
-                        {"cut4096.dll", "runs past the end of the file"}};
+    ASSERT_GT(relocSize, 1u);
+    folder.Write("cut-half.dll", whole.substr(0, relocAt + relocSize / 2));
+    folder.Write("cut-byte.dll", whole.substr(0, relocAt + relocSize - 1));
+    const Case cut[] = {{"cut-half.dll", "runs past the end of the file"},
+                        {"cut-byte.dll", "runs past the end of the file"}};
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(cut), std::end(cut));
     for (const Case& c : all) {

@@ -371,6 +371,18 @@ INSTANTIATE_TEST_SUITE_P(
                  RegView::Bits32,
                  "",
                  LongPath("c4otSDX.dll", 259)},
+        WalkCase{"a Setup DLL cut short: the Setup DLL's own fault, for no program",
+                 [](Machine& m) {
+                     m.Put(kDriver, Driver());
+                     testing::PeLayout l;
+                     std::vector<std::uint8_t> b = WritePe(WithExports(Dll(), {"ConfigDSN"}), &l);
+                     testing::Poke(b, l.sectionHeader + 16, b.size() - l.sectionStart + 0x800, 4);
+                     m.files.AddFile("C:\\Drivers\\setup.dll", b);
+                 },
+                 {"setup-not-odbc: setup.dll"},
+                 {},
+                 RegView::Bits32,
+                 "C:\\Drivers\\setup.dll"},
         WalkCase{"a Setup DLL that does not exist",
                  [](Machine& m) { m.Put(kDriver, Driver()); },
                  {"setup-not-odbc: setup.dll"},
