@@ -17,6 +17,17 @@ struct FileFacts {
     std::int32_t status = 0;  // when not `exists`: the system's reason (2, 3, 5, 206 ...)
 };
 
+// Which file a path leads to, as the system tells it: the same numbers for
+// two paths mean the same file with the same contents, so what was read of
+// one holds for the other. Unknown when the system gives none.
+struct FileIdentity {
+    bool known = false;
+    std::uint32_t volume = 0;     // the volume's serial number
+    std::uint64_t index = 0;      // the file's index on that volume
+    std::uint64_t size = 0;       // bytes
+    std::uint64_t lastWrite = 0;  // the last write, in the system's own units
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -42,6 +53,9 @@ class FileSystem {
     // could not be opened or read (a folder is refused).
     virtual std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                                    std::size_t count, std::vector<std::uint8_t>& bytes) = 0;
+    // The identity of the file at `path`, seen as in Inspect; unknown for a
+    // folder, a missing file or one that cannot be opened.
+    virtual FileIdentity Identify(const std::string& path, RegView view) = 0;
 };
 
 }  // namespace tolvane
