@@ -217,12 +217,22 @@ class Doctor {
                              RegView view);
     // The version resource of one DLL.
     DllFacts Describe(const std::string& path, RegView view);
-    // The parsed file, read on first use.
+    // The parsed file, read on first use; the version resource only where
+    // Describe asked for it.
     const PeTables& Tables(const std::string& path, RegView view);
+
+    // How much the run has done: DLLs whose imports were walked, and the
+    // files whose tables are held.
+    struct Work {
+        std::size_t walked = 0;
+        std::size_t held = 0;
+    };
+    Work Done() const { return {walked_, tables_.size()}; }
 
   private:
     struct Place;
     struct Walk;
+    struct Subtree;
     struct Resolved {
         enum Kind { kFound, kMissing, kApiSet, kSideBySide, kNoUcrt } kind = kMissing;
         std::string path;  // kFound: where
@@ -239,6 +249,11 @@ class Doctor {
                        const PeImportedFunction& function, bool delayed);
     void Judge(Walk& walk, bool delayed, const std::vector<std::string>& chain,
                const std::string& path);
+    Resolved Find(Walk& walk, const std::string& name);
+    std::string IdentityOf(const std::string& path, RegView view);
+    const Subtree* SubtreeOf(Walk& walk, std::size_t node);
+    void Splice(Walk& walk, std::size_t node, const Subtree& subtree);
+    void Forget(const std::string& path, RegView view);
 
     FileSystem& files_;
     Registry& registry_;
@@ -248,6 +263,15 @@ class Doctor {
     std::map<std::string, Resolved> resolved_;                 // by name, folder and view
     std::map<int, std::unique_ptr<Place>> places_;             // by view
     std::map<std::string, DriverDiagnosis> diagnoses_;         // by Driver, Setup and view
+    // What a DLL below a driver brings with it, judged once and shared by
+    // every driver that reaches the same file: by file identity, view and
+    // whether it is Windows' own.
+    std::map<std::string, std::unique_ptr<Subtree>> subtrees_;
+    std::set<std::string> building_;                 // subtrees being judged, the same keys
+    std::map<std::string, std::string> identities_;  // by upper-case path and view
+    std::map<std::string, DllFacts> described_;      // the same
+    std::set<std::string> dependencies_;             // tables' keys met below a driver
+    std::size_t walked_ = 0;
 };
 
 }  // namespace tolvane

@@ -522,8 +522,9 @@ const char* NotPeKind(FileWindow& file) {
 
 }  // namespace
 
-PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) {
+PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view, bool withVersion) {
     PeTables t;
+    t.versionRead = withVersion;
     FileWindow file(files, path, view, t);
     std::uint8_t dos[kDosHeaderSize];
     const std::size_t got = file.ReadUpTo(0, sizeof dos, dos);
@@ -626,7 +627,9 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) 
             t.clrFlags = Dword(clr + 16);
         }
     }
-    if (directory(kDirResource).rva != 0) ReadVersion(image, t, directory(kDirResource));
+    if (withVersion && directory(kDirResource).rva != 0) {
+        ReadVersion(image, t, directory(kDirResource));
+    }
     if (directory(kDirDelayImport).rva != 0) {
         t.delayCannotRead = ReadDelayImports(image, t, directory(kDirDelayImport));
         if (file.status != 0 || file.overBudget) return fail("");

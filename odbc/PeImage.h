@@ -124,6 +124,7 @@ struct PeTables {
     std::vector<PeExport> exports;
     std::vector<std::uint32_t> exportsByName;  // indices of the named exports, sorted by name
     PeVersion version;                         // an unreadable version resource is only absent
+    bool versionRead = false;                  // the version resource was looked for
     bool clr = false;                          // a .NET image: its CLR header was read
     std::uint32_t clrFlags = 0;
     // What the file looks like when it is not a PE image: "empty", "text", "data".
@@ -135,8 +136,10 @@ struct PeTables {
 
 // Reads the headers and the tables of the file at `path`, as the driver
 // manager of `view` sees it, in a few large reads, each part of the file
-// at most once.
-PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view);
+// at most once. Without `withVersion` the version resource is left unread
+// (and `version` absent): the loader does not need it.
+PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view,
+                      bool withVersion = true);
 
 // The export of `name` (exact case), or of `ordinal`; null when there is none.
 const PeExport* FindExport(const PeTables& tables, const std::string& name);
