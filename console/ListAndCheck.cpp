@@ -178,6 +178,8 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
     for (const DoctorFinding& f : h.diagnosis.problems) AddFinding(h.found, f);
     for (const DoctorFinding& f : h.diagnosis.warnings) AddFinding(h.found, f);
+    // Which DLLs the walk met is not shown: a run over many drivers keeps none.
+    std::vector<std::string>().swap(h.diagnosis.found);
     return h;
 }
 
@@ -430,6 +432,8 @@ int List(const Arguments& args, Context& c) {
             Line(out, "    Setup  " + (setup.empty() ? "(none)" : setup));
             for (const Problem& p : found.problems) Line(out, "    " + p.code + ": " + p.message);
             for (const Problem& p : found.warnings) Line(out, "    Warning: " + p.message);
+            // The 32-bit verdict is printed: only the 64-bit one is needed again.
+            if (view == kDriverView) j.health32 = Health();
         }
     }
     if (args.json) {

@@ -193,8 +193,14 @@ class ImageView {
     // A zero-terminated name of at most kPeMaxName bytes; false with `why` set otherwise.
     bool Name(std::uint32_t rva, std::string& name, std::string& why) {
         std::uint8_t buffer[kPeMaxName + 1];
-        const std::size_t got = ReadUpTo(rva, sizeof buffer, buffer);
+        // Most names are short: a first small read settles them.
+        constexpr std::size_t kFirst = 64;
+        std::size_t got = ReadUpTo(rva, kFirst, buffer);
         const void* end = std::memchr(buffer, 0, got);
+        if (end == nullptr && got == kFirst) {
+            got = ReadUpTo(rva, sizeof buffer, buffer);
+            end = std::memchr(buffer, 0, got);
+        }
         if (end == nullptr) {
             why = got == sizeof buffer
                       ? "a name longer than " + std::to_string(kPeMaxName) + " bytes"
