@@ -437,7 +437,7 @@ int List(const Arguments& args, Context& c) {
         }
     }
     if (args.json) {
-        PrintJson(c, json{{"drivers", rows}});
+        PrintJson(c, json{{"drivers", std::move(rows)}});
     } else {
         c.output.out += out;
     }

@@ -739,7 +739,9 @@ DriverDiagnosis Doctor::Diagnose(const std::string& driverPath, const std::strin
             Forget(*root, w.place->view);
         }
     }
-    diagnoses_.emplace(key, d);
+    // A run over many drivers remembers each verdict, not the DLLs it met.
+    DriverDiagnosis& kept = diagnoses_.emplace(key, d).first->second;
+    std::vector<std::string>().swap(kept.found);
     return d;
 }
 

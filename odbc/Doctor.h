@@ -114,7 +114,9 @@ struct DriverDiagnosis {
     std::vector<DoctorFinding> warnings;
     DllFacts driver;
     DllFacts setup;
-    // Every DLL the walk found and read, in the order it found them.
+    // Every DLL the walk found and read, in the order it found them; empty
+    // when the same Driver and Setup were judged before in the run, whose
+    // verdict is remembered without the list.
     std::vector<std::string> found;
 };
 
