@@ -204,6 +204,8 @@ Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, 
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
     for (const DoctorFinding& f : h.diagnosis.problems) AddFinding(h.found, f);
     for (const DoctorFinding& f : h.diagnosis.warnings) AddFinding(h.found, f);
+    // Which DLLs the walk met is not shown: a run over many drivers keeps none.
+    std::vector<std::string>().swap(h.diagnosis.found);
     return h;
 }
 
@@ -441,10 +443,12 @@ int List(const Arguments& args, Context& c) {
             for (const Problem& p : found.problems)
                 Line(out, "    " + p.code + ": " + ProblemMessage(p));
             for (const Problem& p : found.warnings) Line(out, "    Warning: " + ProblemMessage(p));
+            // The 32-bit verdict is printed: only the 64-bit one is needed again.
+            if (view == kDriverView) j.health32 = Health();
         }
     }
     if (args.json) {
-        PrintJson(c, json{{"drivers", rows}});
+        PrintJson(c, json{{"drivers", std::move(rows)}});
     } else {
         c.output.out += out;
     }

@@ -126,10 +126,15 @@ struct Doctor::Walk {
     std::string ownFolder;
     bool setup = false;  // walking a separate Setup DLL
     DriverDiagnosis* diagnosis = nullptr;
+    // Judging a subtree to share: how each name imported in it was found
+    // (by the importer's file name and the name as imported), which decides
+    // for which folders it holds.
+    std::map<std::pair<std::string, std::string>, std::string>* resolutions = nullptr;
     struct Node {
         std::string path;
         int parent = -1;
-        bool system = false;  // found in the system folder: Windows' own
+        bool system = false;   // found in the system folder: Windows' own
+        bool settled = false;  // brought in judged, with a shared subtree
     };
     std::vector<Node> nodes;
     std::map<std::string, std::size_t> byPath;  // upper case
@@ -147,7 +152,7 @@ struct Doctor::Walk {
         const std::string key = text::Upper(path);
         auto found = byPath.find(key);
         if (found != byPath.end()) return found->second;
-        nodes.push_back(Node{path, parent, system});
+        nodes.push_back(Node{path, parent, system, false});
         byPath[key] = nodes.size() - 1;
         diagnosis->found.push_back(path);
         return nodes.size() - 1;
@@ -189,20 +194,58 @@ struct Doctor::Walk {
     }
 };
 
+// What a DLL below a driver brings with it: every DLL its imports reach and
+// what is wrong there, with chains that start at the DLL itself.
+struct Doctor::Subtree {
+    struct Node {
+        std::string path;
+        int parent = -1;  // in `nodes`; the DLL itself is the first
+        bool system = false;
+    };
+    std::vector<Node> nodes;
+    std::vector<DoctorFinding> problems;
+    std::vector<DoctorFinding> warnings;
+    // How each name imported below was found. The driver's own folder is
+    // searched first, so the subtree holds for a driver in another folder
+    // only where every name is found the same way from there.
+    std::map<std::pair<std::string, std::string>, std::string> resolutions;
+    std::set<std::string> holdsFor;  // upper-case folders it was checked for
+};
+
+namespace {
+
+std::string TableKey(const std::string& path, RegView view) {
+    return text::Upper(path) + "|" + std::to_string(static_cast<int>(view));
+}
+
+DllFacts FactsOf(const PeTables& t) {
+    DllFacts facts;
+    facts.read = t.image.pe && t.cannotRead.empty();
+    facts.version = t.version;
+    return facts;
+}
+
+}  // namespace
+
 Doctor::Doctor(FileSystem& files, Registry& registry, System& system)
     : files_(files), registry_(registry), system_(system) {}
 
 Doctor::~Doctor() = default;
 
 const PeTables& Doctor::Tables(const std::string& path, RegView view) {
-    const std::string key = text::Upper(path) + "|" + std::to_string(static_cast<int>(view));
+    const std::string key = TableKey(path, view);
     auto found = tables_.find(key);
     if (found == tables_.end()) {
-        found = tables_.emplace(key, std::make_unique<PeTables>(ReadPeTables(files_, path, view)))
+        // The loader needs no version resource: only Describe reads it.
+        found = tables_
+                    .emplace(key, std::make_unique<PeTables>(
+                                      ReadPeTables(files_, path, view, /*withVersion=*/false)))
                     .first;
     }
     return *found->second;
 }
+
+void Doctor::Forget(const std::string& path, RegView view) { tables_.erase(TableKey(path, view)); }
 
 FileFacts Doctor::Inspect(const std::string& path, RegView view) {
     const std::string key = text::Upper(path) + "|" + std::to_string(static_cast<int>(view));
@@ -212,12 +255,40 @@ FileFacts Doctor::Inspect(const std::string& path, RegView view) {
     return found->second;
 }
 
-DllFacts Doctor::Describe(const std::string& path, RegView view) {
-    const PeTables& t = Tables(path, view == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32);
+DllFacts Doctor::Describe(const std::string& path, RegView requested) {
+    const RegView view = requested == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32;
+    const std::string key = TableKey(path, view);
+    auto known = described_.find(key);
+    if (known != described_.end()) return known->second;
+    auto loaded = tables_.find(key);
     DllFacts facts;
-    facts.read = t.image.pe && t.cannotRead.empty();
-    facts.version = t.version;
+    if (loaded == tables_.end()) {
+        // Read whole, version resource included, for the walk that follows.
+        auto t = std::make_unique<PeTables>(ReadPeTables(files_, path, view));
+        facts = FactsOf(*t);
+        tables_.emplace(key, std::move(t));
+    } else if (!loaded->second->versionRead) {
+        // Read for the loader before: the version resource alone is missing.
+        facts = FactsOf(*loaded->second);
+        facts.version = ReadPeTables(files_, path, view).version;
+    } else {
+        facts = FactsOf(*loaded->second);
+    }
+    described_.emplace(key, facts);
     return facts;
+}
+
+std::string Doctor::IdentityOf(const std::string& path, RegView view) {
+    const std::string key = TableKey(path, view);
+    auto known = identities_.find(key);
+    if (known != identities_.end()) return known->second;
+    const FileIdentity id = files_.Identify(path, view);
+    std::string text;
+    if (id.known) {
+        text = text::Hex(id.volume, 8) + ":" + text::Hex(id.index, 16) + ":" +
+               text::Hex(id.size, 16) + ":" + text::Hex(id.lastWrite, 16);
+    }
+    return identities_.emplace(key, text).first->second;
 }
 
 const Doctor::Place& Doctor::PlaceOf(RegView requested) {
@@ -500,7 +571,7 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
         } else {
             name = next;
         }
-        const Resolved r = Resolve(target, forwardedBy, w.ownFolder, place);
+        const Resolved r = Find(w, target, forwardedBy);
         if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
         if (!r.apiSet.empty()) chain.push_back(r.apiSet);
         if (r.kind != Resolved::kFound) {
@@ -536,7 +607,7 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
 
 void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool delayed) {
     const Place& place = *w.place;
-    const Resolved r = Resolve(import.dll, FileName(w.nodes[node].path), w.ownFolder, place);
+    const Resolved r = Find(w, import.dll, FileName(w.nodes[node].path));
     std::vector<std::string> chain = w.Chain(node);
     if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
     if (r.kind != Resolved::kFound) {
@@ -608,12 +679,104 @@ void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool d
     }
 }
 
+namespace {
+
+std::string Where(const std::string& kind, const std::string& path) {
+    return kind + "|" + text::Upper(path);
+}
+
+}  // namespace
+
+Doctor::Resolved Doctor::Find(Walk& w, const std::string& name, const std::string& importer) {
+    const Resolved r = Resolve(name, importer, w.ownFolder, *w.place);
+    if (w.resolutions != nullptr) {
+        (*w.resolutions)[{importer, name}] = Where(std::to_string(r.kind), r.path);
+    }
+    return r;
+}
+
+const Doctor::Subtree* Doctor::SubtreeOf(Walk& w, std::size_t node) {
+    const Place& place = *w.place;
+    const std::string identity = IdentityOf(w.nodes[node].path, place.view);
+    if (identity.empty()) return nullptr;  // walked where it is met
+    const bool system = w.nodes[node].system;
+    const std::string key = identity + "|" + std::to_string(static_cast<int>(place.view)) +
+                            (system ? "|system" : "|other");
+    const std::string folder = text::Upper(w.ownFolder);
+    auto known = subtrees_.find(key);
+    if (known != subtrees_.end()) {
+        Subtree& s = *known->second;
+        if (s.holdsFor.count(folder) == 0) {
+            for (const auto& [imported, where] : s.resolutions) {
+                const Resolved r = Resolve(imported.second, imported.first, w.ownFolder, place);
+                if (Where(std::to_string(r.kind), r.path) != where) return nullptr;
+            }
+            s.holdsFor.insert(folder);
+        }
+        return &s;
+    }
+    // A cycle of imports back to a DLL being judged: walked where it is met.
+    if (!building_.insert(key).second) return nullptr;
+    auto s = std::make_unique<Subtree>();
+    DriverDiagnosis scratch;
+    Walk sub;
+    sub.place = w.place;
+    sub.ownFolder = w.ownFolder;
+    sub.diagnosis = &scratch;
+    sub.resolutions = &s->resolutions;
+    sub.Add(w.nodes[node].path, -1, system);
+    for (std::size_t at = 0; at < sub.nodes.size(); ++at) Visit(sub, at);
+    for (const Walk::Node& n : sub.nodes) s->nodes.push_back({n.path, n.parent, n.system});
+    s->problems = std::move(scratch.problems);
+    s->warnings = std::move(scratch.warnings);
+    s->holdsFor.insert(folder);
+    building_.erase(key);
+    return subtrees_.emplace(key, std::move(s)).first->second.get();
+}
+
+void Doctor::Splice(Walk& w, std::size_t node, const Subtree& s) {
+    std::vector<std::size_t> at(s.nodes.size(), node);
+    for (std::size_t i = 1; i < s.nodes.size(); ++i) {
+        const Subtree::Node& n = s.nodes[i];
+        const std::size_t before = w.nodes.size();
+        at[i] = w.Add(n.path, static_cast<int>(at[static_cast<std::size_t>(n.parent)]), n.system);
+        // Already judged with the subtree; one the walk had met is its own.
+        if (at[i] == before) w.nodes[before].settled = true;
+    }
+    if (w.resolutions != nullptr) {
+        w.resolutions->insert(s.resolutions.begin(), s.resolutions.end());
+    }
+    const std::vector<std::string> prefix = w.Chain(node);
+    auto rebased = [&](DoctorFinding f) {
+        std::vector<std::string> chain = prefix;
+        chain.insert(chain.end(), f.chain.begin() + 1, f.chain.end());
+        f.chain = std::move(chain);
+        if (!f.ownFolder.empty()) f.ownFolder = w.ownFolder;
+        return f;
+    };
+    for (const DoctorFinding& f : s.problems) w.Report(false, rebased(f));
+    for (const DoctorFinding& f : s.warnings) w.Report(true, rebased(f));
+}
+
 void Doctor::Visit(Walk& w, std::size_t node) {
+    if (w.nodes[node].settled) return;
     const std::string path = w.nodes[node].path;
     if (!Usable(path, *w.place)) {
         Judge(w, false, w.Chain(node), path);
         return;
     }
+    if (w.nodes[node].parent >= 0 || w.resolutions != nullptr) {
+        dependencies_.insert(TableKey(path, w.place->view));
+    }
+    // Below the Driver or Setup DLL: what this DLL brings is judged once
+    // per run and shared.
+    if (w.nodes[node].parent >= 0) {
+        if (const Subtree* shared = SubtreeOf(w, node)) {
+            Splice(w, node, *shared);
+            return;
+        }
+    }
+    ++walked_;
     const PeTables& t = Tables(path, w.place->view);
     for (const PeImportedDll& import : t.imports) Edge(w, node, import, false);
     // Windows' own DLLs delay-load parts that a machine may lack by design.
@@ -745,7 +908,16 @@ DriverDiagnosis Doctor::Diagnose(const std::string& driverPath, const std::strin
         d.setup = Describe(setupPath, w.place->view);
         WalkFrom(w, setupPath, true);
     }
-    diagnoses_.emplace(key, d);
+    // The Driver and Setup DLLs' tables are not needed again, unless some
+    // driver imports them: a run over many drivers keeps only the shared ones.
+    for (const std::string* root : {&driverPath, &setupPath}) {
+        if (!root->empty() && dependencies_.count(TableKey(*root, w.place->view)) == 0) {
+            Forget(*root, w.place->view);
+        }
+    }
+    // A run over many drivers remembers each verdict, not the DLLs it met.
+    DriverDiagnosis& kept = diagnoses_.emplace(key, d).first->second;
+    std::vector<std::string>().swap(kept.found);
     return d;
 }
 

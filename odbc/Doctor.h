@@ -129,7 +129,9 @@ struct DriverDiagnosis {
     std::vector<DoctorFinding> warnings;
     DllFacts driver;
     DllFacts setup;
-    // Every DLL the walk found and read, in the order it found them.
+    // Every DLL the walk found and read, in the order it found them; empty
+    // when the same Driver and Setup were judged before in the run, whose
+    // verdict is remembered without the list.
     std::vector<std::string> found;
 };
 
@@ -240,12 +242,22 @@ class Doctor {
                              RegView view);
     // The version resource of one DLL.
     DllFacts Describe(const std::string& path, RegView view);
-    // The parsed file, read on first use.
+    // The parsed file, read on first use; the version resource only where
+    // Describe asked for it.
     const PeTables& Tables(const std::string& path, RegView view);
+
+    // How much the run has done: DLLs whose imports were walked, and the
+    // files whose tables are held.
+    struct Work {
+        std::size_t walked = 0;
+        std::size_t held = 0;
+    };
+    Work Done() const { return {walked_, tables_.size()}; }
 
   private:
     struct Place;
     struct Walk;
+    struct Subtree;
     struct Resolved {
         enum Kind { kFound, kMissing, kApiSet, kSideBySide, kNoUcrt, kNoHost } kind = kMissing;
         std::string path;       // kFound: where
@@ -268,6 +280,11 @@ class Doctor {
                        const PeImportedFunction& function, bool delayed);
     void Judge(Walk& walk, bool delayed, const std::vector<std::string>& chain,
                const std::string& path);
+    Resolved Find(Walk& walk, const std::string& name, const std::string& importer);
+    std::string IdentityOf(const std::string& path, RegView view);
+    const Subtree* SubtreeOf(Walk& walk, std::size_t node);
+    void Splice(Walk& walk, std::size_t node, const Subtree& subtree);
+    void Forget(const std::string& path, RegView view);
 
     FileSystem& files_;
     Registry& registry_;
@@ -277,6 +294,15 @@ class Doctor {
     std::map<std::string, Resolved> resolved_;  // by name, importer's folder, view (and importer)
     std::map<int, std::unique_ptr<Place>> places_;      // by view
     std::map<std::string, DriverDiagnosis> diagnoses_;  // by Driver, Setup and view
+    // What a DLL below a driver brings with it, judged once and shared by
+    // every driver that reaches the same file: by file identity, view and
+    // whether it is Windows' own.
+    std::map<std::string, std::unique_ptr<Subtree>> subtrees_;
+    std::set<std::string> building_;                 // subtrees being judged, the same keys
+    std::map<std::string, std::string> identities_;  // by upper-case path and view
+    std::map<std::string, DllFacts> described_;      // the same
+    std::set<std::string> dependencies_;             // tables' keys met below a driver
+    std::size_t walked_ = 0;
 };
 
 }  // namespace tolvane

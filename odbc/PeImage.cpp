@@ -200,8 +200,14 @@ class ImageView {
     // A zero-terminated name of at most kPeMaxName bytes; false with `why` set otherwise.
     bool Name(std::uint32_t rva, std::string& name, std::string& why) {
         std::uint8_t buffer[kPeMaxName + 1];
-        const std::size_t got = ReadUpTo(rva, sizeof buffer, buffer);
+        // Most names are short: a first small read settles them.
+        constexpr std::size_t kFirst = 64;
+        std::size_t got = ReadUpTo(rva, kFirst, buffer);
         const void* end = std::memchr(buffer, 0, got);
+        if (end == nullptr && got == kFirst) {
+            got = ReadUpTo(rva, sizeof buffer, buffer);
+            end = std::memchr(buffer, 0, got);
+        }
         if (end == nullptr) {
             why = got == sizeof buffer
                       ? "a name longer than " + std::to_string(kPeMaxName) + " bytes"
@@ -560,8 +566,10 @@ std::string MapFault(const PeTables& t, std::uint32_t sizeOfImage, std::uint64_t
     return "";
 }
 
-PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool headersOnly) {
+PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool headersOnly,
+                bool withVersion) {
     PeTables t;
+    t.versionRead = withVersion;
     FileWindow file(files, path, view, t);
     std::uint8_t dos[kDosHeaderSize];
     const std::size_t got = file.ReadUpTo(0, sizeof dos, dos);
@@ -678,7 +686,9 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
             t.clrFlags = Dword(clr + 16);
         }
     }
-    if (directory(kDirResource).rva != 0) ReadVersion(image, t, directory(kDirResource));
+    if (withVersion && directory(kDirResource).rva != 0) {
+        ReadVersion(image, t, directory(kDirResource));
+    }
     if (directory(kDirDelayImport).rva != 0) {
         t.delayCannotRead = ReadDelayImports(image, t, directory(kDirDelayImport));
         if (file.status != 0 || file.overBudget) return fail("");
@@ -695,12 +705,12 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
 
 }  // namespace
 
-PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view) {
-    return ReadPe(files, path, view, false);
+PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view, bool withVersion) {
+    return ReadPe(files, path, view, false, withVersion);
 }
 
 std::string ReadPeMapFault(FileSystem& files, const std::string& path, RegView view) {
-    return ReadPe(files, path, view, true).mapFault;
+    return ReadPe(files, path, view, true, false).mapFault;
 }
 
 const PeExport* FindExport(const PeTables& tables, const std::string& name) {

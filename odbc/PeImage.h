@@ -129,6 +129,7 @@ struct PeTables {
     std::vector<PeExport> exports;
     std::vector<std::uint32_t> exportsByName;  // indices of the named exports, sorted by name
     PeVersion version;                         // an unreadable version resource is only absent
+    bool versionRead = false;                  // the version resource was looked for
     bool clr = false;                          // a .NET image: its CLR header was read
     std::uint32_t clrFlags = 0;
     // What the file looks like when it is not a PE image: "empty", "text",
@@ -141,8 +142,10 @@ struct PeTables {
 
 // Reads the headers and the tables of the file at `path`, as the driver
 // manager of `view` sees it, in a few large reads, each part of the file
-// at most once.
-PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view);
+// at most once. Without `withVersion` the version resource is left unread
+// (and `version` absent): the loader does not need it.
+PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view,
+                      bool withVersion = true);
 
 // The `mapFault` of the file at `path`, read from its headers and section
 // table only: empty when the loader can map it, or when it is no PE image.

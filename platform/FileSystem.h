@@ -18,6 +18,17 @@ struct FileFacts {
     std::uint64_t size = 0;   // when `exists` and not `folder`: the file's length in bytes
 };
 
+// Which file a path leads to, as the system tells it: the same numbers for
+// two paths mean the same file with the same contents, so what was read of
+// one holds for the other. Unknown when the system gives none.
+struct FileIdentity {
+    bool known = false;
+    std::uint32_t volume = 0;     // the volume's serial number
+    std::uint64_t index = 0;      // the file's index on that volume
+    std::uint64_t size = 0;       // bytes
+    std::uint64_t lastWrite = 0;  // the last write, in the system's own units
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -50,6 +61,9 @@ class FileSystem {
     // it is not there).
     virtual std::int32_t ListFolder(const std::string& folder, const std::string& pattern,
                                     RegView view, std::vector<std::string>& names) = 0;
+    // The identity of the file at `path`, seen as in Inspect; unknown for a
+    // folder, a missing file or one that cannot be opened.
+    virtual FileIdentity Identify(const std::string& path, RegView view) = 0;
 };
 
 }  // namespace tolvane

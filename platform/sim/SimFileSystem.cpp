@@ -16,6 +16,7 @@ static std::string Key(const std::string& path) {
 
 void SimFileSystem::AddFile(const std::string& path, const std::string& shortPath) {
     entries_[Key(path)] = Entry{false, false, shortPath, path};
+    Written(path);
 }
 
 void SimFileSystem::AddFolder(const std::string& path, const std::string& shortPath) {
@@ -98,6 +99,29 @@ std::string SimFileSystem::FullPath(const std::string& path) {
 void SimFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> contents) {
     entries_[Key(path)] = Entry{false, false, "", path};
     contents_[Key(path)] = std::move(contents);
+    Written(path);
+}
+
+void SimFileSystem::Written(const std::string& path) {
+    Stamp& stamp = stamps_[Key(path)];
+    if (stamp.index == 0) stamp.index = stamps_.size();
+    ++stamp.writes;
+}
+
+FileIdentity SimFileSystem::Identify(const std::string& path, RegView view) {
+    FileIdentity id;
+    const std::string seen = Seen(path, view);
+    const FileFacts facts = Inspect(path, view);
+    if (!facts.exists || facts.folder || unreadable_.count(Key(seen)) != 0) return id;
+    const Stamp& stamp = stamps_[Key(seen)];
+    if (stamp.index == 0) return id;
+    auto it = contents_.find(Key(seen));
+    id.known = true;
+    id.volume = 0x5157;
+    id.index = stamp.index;
+    id.size = it != contents_.end() ? it->second.size() : 0;
+    id.lastWrite = stamp.writes;
+    return id;
 }
 
 void SimFileSystem::MarkUnreadable(const std::string& path) { unreadable_.insert(Key(path)); }

@@ -33,6 +33,9 @@ class SimFileSystem : public FileSystem {
     // A folder is there when added or when anything was added under it.
     std::int32_t ListFolder(const std::string& folder, const std::string& pattern, RegView view,
                             std::vector<std::string>& names) override;
+    // A file's index is its path's, given when the path first held a file;
+    // each time a test puts a file there, its last write moves on.
+    FileIdentity Identify(const std::string& path, RegView view) override;
 
     // A file with its contents (in place of any entry of that path), and a
     // file that exists but cannot be read, as when access is denied.
@@ -54,6 +57,12 @@ class SimFileSystem : public FileSystem {
     std::map<std::string, std::vector<std::uint8_t>> contents_;  // keyed by upper-case path
     std::set<std::string> unreadable_;                           // the same
     std::map<std::string, std::int32_t> failures_;               // the same
+    struct Stamp {
+        std::uint64_t index = 0;
+        std::uint64_t writes = 0;
+    };
+    std::map<std::string, Stamp> stamps_;  // the same
+    void Written(const std::string& path);
     // The path that the system opens for `path` in `view`.
     std::string Seen(const std::string& path, RegView view) const;
     struct Entry {

@@ -37,6 +37,9 @@ class Win32FileSystem : public FileSystem {
     // FindFirstFileExW and FindNextFileW, with the redirection as in Inspect.
     std::int32_t ListFolder(const std::string& folder, const std::string& pattern, RegView view,
                             std::vector<std::string>& names) override;
+    // The volume serial number and file index of the opened file, with its
+    // size and last write.
+    FileIdentity Identify(const std::string& path, RegView view) override;
 
   private:
     // The text as UTF-16, up to a zero as the ANSI calls take it; false for

@@ -877,6 +877,62 @@ TEST(Doctor, EachFileIsReadOnceWhateverSharesIt) {
     EXPECT_EQ(read, expected);
 }
 
+// Many drivers, each its own file, over the same Windows DLLs: what those
+// DLLs bring is judged once and shared, with each driver's own chain, and
+// a finished driver's own tables are let go.
+TEST(Doctor, WindowsOwnDllsAreJudgedOnceForEveryDriver) {
+    Machine m;
+    m.Put(std::string(kWow) + "broken.dll",
+          WithImports(WithExports(Dll(), {"B"}), {{"absent.dll", {"X"}}}));
+    const PeRecipe driver = Driver(
+        {{"msvcrt.dll", {"malloc"}}, {"user32.dll", {"MessageBoxA"}}, {"broken.dll", {"B"}}});
+    auto path = [](int i) { return std::string(kFolder) + "d" + std::to_string(i) + ".dll"; };
+    constexpr int kDrivers = 40;
+    for (int i = 0; i < kDrivers; ++i) m.Put(path(i), driver);
+    Doctor doctor(m.files, m.registry, m.system);
+    Doctor::Work first;
+    for (int i = 0; i < kDrivers; ++i) {
+        const DriverDiagnosis d = doctor.Diagnose(path(i), "", RegView::Bits32);
+        const std::string name = "d" + std::to_string(i) + ".dll";
+        EXPECT_EQ(Lines(d.problems), std::vector<std::string>{"dependency-missing: " + name +
+                                                              " -> broken.dll -> absent.dll"});
+        // Every DLL the driver reaches, shared ones included.
+        EXPECT_EQ(d.found.size(), 6u) << ::testing::PrintToString(d.found);
+        if (i == 0) first = doctor.Done();
+    }
+    const Doctor::Work last = doctor.Done();
+    // Each further driver walks its own DLL only and keeps none of its tables.
+    EXPECT_EQ(last.walked - first.walked, std::size_t{kDrivers - 1});
+    EXPECT_EQ(last.held, first.held);
+    for (const auto& [file, count] : m.files.reads) EXPECT_EQ(count, 1) << file;
+}
+
+// A shared verdict is the same file's: two DLLs of one name in two drivers'
+// folders each get their own, and a Windows DLL's verdict is not reused for
+// a driver whose own folder holds a DLL that Windows' one would load.
+TEST(Doctor, ASharedVerdictHoldsOnlyForTheSameFileFoundTheSameWay) {
+    Machine m;
+    m.Put("C:\\A\\drv.dll", Driver({kHelper}));
+    m.Put("C:\\A\\helper.dll", Helper({{"absent.dll", {"X"}}}));
+    m.Put("C:\\B\\drv.dll", Driver({kHelper}));
+    m.Put("C:\\B\\helper.dll", Helper({{"gone00.dll", {"X"}}}));
+    PeRecipe lean = WithExports(Dll(), {"SQLConnect"});
+    lean.imports = {{"KERNEL32.dll", {"GetProcAddress"}}};
+    m.Put("C:\\C\\drv.dll", lean);
+    m.Put("C:\\C\\ntdll.dll", Dll(kMachineX64));
+    Doctor doctor(m.files, m.registry, m.system);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"C:\\A\\drv.dll", {"dependency-missing: drv.dll -> helper.dll -> absent.dll"}},
+        {"C:\\B\\drv.dll", {"dependency-missing: drv.dll -> helper.dll -> gone00.dll"}},
+        {kDriver, {}},
+        {"C:\\C\\drv.dll", {"dependency-not-x86: drv.dll -> KERNEL32.dll -> ntdll.dll"}},
+    };
+    for (const auto& [driverPath, problems] : cases) {
+        EXPECT_EQ(Lines(doctor.Diagnose(driverPath, "", RegView::Bits32).problems), problems)
+            << driverPath;
+    }
+}
+
 TEST(Doctor, VersionAndCompanyOfEachDll) {
     Machine m;
     PeRecipe driver = Driver();

@@ -120,6 +120,49 @@ TEST_F(Win32Files, ReadBytesRefusesAMissingFileAndAFolder) {
     EXPECT_EQ(files.ReadBytes(here + "\\folder", RegView::Native, 0, 64, bytes), 5);
 }
 
+// A file's identity: the same for another name of the same file, another
+// for another file of the same bytes, and moved on when the file is rewritten.
+TEST_F(Win32Files, IdentifyTellsTheSameFileFromACopy) {
+    dir.Write("a.dll", "MZ same bytes");
+    dir.Write("b.dll", "MZ same bytes");
+    ::CreateDirectoryA("folder", nullptr);
+    ASSERT_TRUE(::CreateHardLinkA("link.dll", "a.dll", nullptr));
+    const FileIdentity a = files.Identify(here + "\\a.dll", RegView::Native);
+    const FileIdentity b = files.Identify(here + "\\b.dll", RegView::Native);
+    const FileIdentity link = files.Identify(here + "\\link.dll", RegView::Native);
+    ASSERT_TRUE(a.known && b.known && link.known);
+    EXPECT_EQ(a.size, 13u);
+    EXPECT_EQ(a.volume, b.volume);
+    EXPECT_NE(a.index, b.index);
+    EXPECT_EQ(link.index, a.index);
+    EXPECT_EQ(link.volume, a.volume);
+    EXPECT_FALSE(files.Identify(here + "\\missing.dll", RegView::Native).known);
+    EXPECT_FALSE(files.Identify(here + "\\folder", RegView::Native).known);
+
+    FILETIME old{};
+    old.dwHighDateTime = 0x01D00000;
+    HANDLE h = ::CreateFileA("a.dll", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ::SetFileTime(h, nullptr, nullptr, &old);
+    ::CloseHandle(h);
+    const FileIdentity dated = files.Identify(here + "\\a.dll", RegView::Native);
+    EXPECT_EQ(dated.lastWrite, std::uint64_t{0x01D00000} << 32);
+    dir.Write("a.dll", "MZ longer bytes now");
+    const FileIdentity rewritten = files.Identify(here + "\\a.dll", RegView::Native);
+    EXPECT_EQ(rewritten.size, 19u);
+    EXPECT_NE(rewritten.lastWrite, dated.lastWrite);
+
+    // The 64-bit view's System32 is another folder than the 32-bit one's.
+    if (Is64BitWindows()) {
+        const std::string kernel32 =
+            system.ExpandEnvironment("%SystemRoot%", RegView::Native) + "\\System32\\kernel32.dll";
+        const FileIdentity own = files.Identify(kernel32, RegView::Bits32);
+        const FileIdentity other = files.Identify(kernel32, RegView::Bits64);
+        ASSERT_TRUE(own.known && other.known);
+        EXPECT_NE(own.index, other.index);
+    }
+}
+
 TEST_F(Win32Files, ReadBytesReadsAFileAnotherProgramHasOpenForReading) {
     dir.Write("held.dll", "MZ");
     HANDLE held = ::CreateFileA("held.dll", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
