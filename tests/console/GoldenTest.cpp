@@ -215,6 +215,7 @@ const Golden kCases[] = {
     {"check-dependency-json", {"check", "--name", kTopSpeed, "--json"}, MissingDependency},
     {"list-dependency", {"list"}, MissingDependency},
     {"check-for-dsn", {"check", "--dsn", "Stock", "--for", kApp}, Program64Stock},
+    {"check-for-damaged", {"check", "--name", kTopSpeed, "--for", kExe}, Installed32},
     {"check-for-text", {"check", "--name", kTopSpeed, "--for", kText}, Installed32},
     {"list", {"list"}, Broken},
     {"list-both-views", {"list"}, BothViews},

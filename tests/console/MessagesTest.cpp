@@ -68,7 +68,7 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
         {"damaged tables",
          [](DoctorFinding& f) {
              f.kind = FindingKind::Damaged;
-             f.reason = "the import table runs past the end of the image";
+             f.reason.kind = PeReason::Kind::ImportTablePastEnd;
          },
          "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read: the import table "
          "runs past the end of the image."},
@@ -76,9 +76,13 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
          [](DoctorFinding& f) {
              f.kind = FindingKind::DelayTableDamaged;
              f.delayed = true;
-             f.reason = "bad";
+             f.reason.kind = PeReason::Kind::NameTooLong;
+             f.reason.number = 512;
+             f.reason.part = PeReason::Part::DelayedImportsFrom;
+             f.reason.dll = "x.dll";
          },
-         "c4otSDX.dll -> helper.dll: its delay-load table cannot be read: bad."},
+         "c4otSDX.dll -> helper.dll: its delay-load table cannot be read: the delayed imports "
+         "from x.dll: a name longer than 512 bytes."},
         {"a function by ordinal, delay-loaded",
          [](DoctorFinding& f) {
              f.kind = FindingKind::FunctionAbsent;
@@ -234,9 +238,10 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
         {"a PE image whose headers are damaged",
          [](ProgramFacts& p) {
              p.readable = p.pe = true;
-             p.reason = "has no optional header";
+             p.reason.kind = PeReason::Kind::OptionalHeaderUnknown;
+             p.reason.number = 0x20B;
          },
-         "C:\\App\\app.exe has no optional header."},
+         "C:\\App\\app.exe an optional header of unknown kind 0x20B or cut short."},
         {"64-bit",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = p.runs = true;
