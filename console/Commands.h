@@ -92,7 +92,7 @@ struct DllVerdict {
     RegView view = kDriverView;      // the view it was judged in
     bool exists = false;             // a file (not a folder) is there
     std::int32_t status = 0;         // why it could not be reached (no file) or read (a file)
-    std::string mapFault;            // an x86 DLL's headers the loader refuses to map: why
+    PeReason mapFault;               // an x86 DLL's headers the loader refuses to map: why
     bool pe = false;                 // a PE image ...
     std::uint16_t imageMachine = 0;  // ... of this machine ...
     bool dll = false;                // ... that is a DLL

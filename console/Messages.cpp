@@ -89,6 +89,74 @@ std::string FunctionMessage(const DoctorFinding& f, const std::string& why, bool
            "ships with it.";
 }
 
+std::string PeReasonWords(const PeReason& r) {
+    const std::string n = std::to_string(r.number);
+    auto hex = [](std::uint64_t v) { return "0x" + text::Hex(v); };
+    switch (r.kind) {
+        case PeReason::Kind::None:
+            return std::string();
+        case PeReason::Kind::FileUnreadable:
+            return "the file cannot be read";
+        case PeReason::Kind::NotPe:
+            return "not a PE image";
+        case PeReason::Kind::OverBudget:
+            return "its tables lie more than " + n + " MB into the file";
+        case PeReason::Kind::OptionalHeaderShort:
+            return "the optional header is missing or cut short";
+        case PeReason::Kind::OptionalHeaderUnknown:
+            return "an optional header of unknown kind 0x" + text::Hex(r.number) + " or cut short";
+        case PeReason::Kind::TooManySections:
+            return "more than " + n + " sections";
+        case PeReason::Kind::SectionTablePastEnd:
+            return "the section table runs past the end of the file";
+        case PeReason::Kind::ImportTablePastEnd:
+            return "the import table runs past the end of the image";
+        case PeReason::Kind::TooManyImports:
+            return "more than " + n + " imports";
+        case PeReason::Kind::DelayTablePastEnd:
+            return "the delay-load table runs past the end of the image";
+        case PeReason::Kind::DelayAddressOutside:
+            return "the delay-load table names an address outside the image";
+        case PeReason::Kind::ExportTableOutside:
+            return "the export table lies outside the image";
+        case PeReason::Kind::TooManyExports:
+            return "more than " + n + " exports";
+        case PeReason::Kind::ExportListsPastEnd:
+            return "the export table's lists run past the end of the image";
+        case PeReason::Kind::ExportNamePastFunctions:
+            return "an export name points past the list of functions";
+        case PeReason::Kind::NameTooLong:
+            return "a name longer than " + n + " bytes";
+        case PeReason::Kind::NamePastEnd:
+            return "a name at 0x" + text::Hex(r.number) + " runs past the end of the image";
+        case PeReason::Kind::FunctionListPastEnd:
+            return "a list of imported functions runs past the end of the image";
+        case PeReason::Kind::FunctionAddressOutside:
+            return "an imported function's address lies outside the image";
+        case PeReason::Kind::FunctionNameOutside:
+            return "an imported function's name lies outside the image";
+        case PeReason::Kind::FunctionNameEmpty:
+            return "an imported function with an empty name";
+        case PeReason::Kind::HeadersShortOfSections:
+            return "its header size " + hex(r.number) +
+                   " leaves out part of the section table, which ends at " + hex(r.bound);
+        case PeReason::Kind::HeadersPastImage:
+            return "its header size " + hex(r.number) + " is larger than its SizeOfImage " +
+                   hex(r.bound);
+        case PeReason::Kind::HeadersOverSection:
+            return "its header size " + hex(r.number) + " overlaps section \"" + r.section +
+                   "\" at " + hex(r.bound);
+        case PeReason::Kind::SectionPastImage:
+            return "section \"" + r.section + "\" ends at " + hex(r.number) +
+                   ", past its SizeOfImage " + hex(r.bound);
+        case PeReason::Kind::SectionPastFile:
+            return "the raw data of section \"" + r.section +
+                   "\" runs past the end of the file, to " + hex(r.number) + " of its " +
+                   hex(r.bound) + " bytes";
+    }
+    return std::string();
+}
+
 const char kSetupNotFound[] =
     ": the ODBC administrator will say that the driver's setup routines could not be found.";
 
@@ -115,9 +183,11 @@ std::string Sentences(const DoctorFinding& f) {
                    ". Put the " + ViewMachine(f.viewMachine) + " build of " + FileName(f.path) +
                    " there, or remove it so that the loader finds the right one further on.";
         case FindingKind::Damaged:
-            return f.ChainText() + ": " + f.path + " cannot be read: " + f.reason + ".";
+            return f.ChainText() + ": " + f.path + " cannot be read: " + PeReasonText(f.reason) +
+                   ".";
         case FindingKind::DelayTableDamaged:
-            return f.ChainText() + ": its delay-load table cannot be read: " + f.reason + ".";
+            return f.ChainText() +
+                   ": its delay-load table cannot be read: " + PeReasonText(f.reason) + ".";
         case FindingKind::FunctionAbsent:
             return FunctionMessage(f, "has no", false);
         case FindingKind::ForwardLoop:
@@ -208,6 +278,25 @@ std::string Sentences(const DoctorFinding& f) {
 
 }  // namespace
 
+std::string PeReasonText(const PeReason& r) {
+    const std::string words = PeReasonWords(r);
+    switch (r.part) {
+        case PeReason::Part::File:
+            break;
+        case PeReason::Part::ImportTable:
+            return "the import table: " + words;
+        case PeReason::Part::ImportsFrom:
+            return "the imports from " + r.dll + ": " + words;
+        case PeReason::Part::DelayTable:
+            return "the delay-load table: " + words;
+        case PeReason::Part::DelayedImportsFrom:
+            return "the delayed imports from " + r.dll + ": " + words;
+        case PeReason::Part::ExportTable:
+            return "the export table: " + words;
+    }
+    return words;
+}
+
 std::string FindingMessage(const DoctorFinding& f) {
     std::string message = Sentences(f);
     // The delay-load table's own damage is no delay-loaded DLL.
@@ -242,7 +331,7 @@ std::string DllMessage(const DllVerdict& v) {
     if (code == kDllIsFolder) return v.path + " is a folder, not a DLL.";
     if (code == kDllUnreadable) {
         if (!v.mapFault.empty()) {
-            return v.path + " is damaged: " + v.mapFault +
+            return v.path + " is damaged: " + PeReasonText(v.mapFault) +
                    ". The loader refuses to map it, so no program can load it.";
         }
         return v.exists ? v.path + " cannot be read: " + StatusText(v.status)
@@ -283,7 +372,7 @@ std::string ProgramDescription(const ProgramFacts& p) {
         return p.path + " cannot be read (system error " + std::to_string(p.status) + ").";
     if (!p.understood) {
         return p.path + " " +
-               (p.pe ? "cannot be read: " + p.reason
+               (p.pe ? "cannot be read: " + PeReasonText(p.reason)
                      : "is " + WhatItIs(p.shape) + ", not a program") +
                ".";
     }

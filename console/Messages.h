@@ -11,6 +11,11 @@
 
 namespace tolvane::console {
 
+// Why the PE reader could not read a file's tables: "the import table runs
+// past the end of the image", "the imports from X.dll: a name longer than
+// 512 bytes" ...
+std::string PeReasonText(const PeReason& reason);
+
 // One or two sentences: what is wrong, and what to do.
 std::string FindingMessage(const DoctorFinding& finding);
 

@@ -62,12 +62,18 @@ bool ValidUtf8(const std::string& s) {
     return true;
 }
 
+// A reason's facts, to compare two readings.
+std::string Reason(const tolvane::PeReason& r) {
+    return std::to_string(static_cast<int>(r.kind)) + "," +
+           std::to_string(static_cast<int>(r.part)) + "," + std::to_string(r.number) + "," + r.dll;
+}
+
 // Everything read, as one text, to compare two readings.
 std::string Dump(const PeTables& t) {
     std::string d = std::to_string(t.image.readable) + std::to_string(t.image.pe) +
                     std::to_string(t.image.machine) + std::to_string(t.image.dll) + "|" +
-                    t.cannotRead + "|" + t.delayCannotRead + "|" + std::to_string(t.clrFlags) +
-                    "|" + t.version.company + "|" + t.exportName;
+                    Reason(t.cannotRead) + "|" + Reason(t.delayCannotRead) + "|" +
+                    std::to_string(t.clrFlags) + "|" + t.version.company + "|" + t.exportName;
     for (const auto* table : {&t.imports, &t.delayImports}) {
         for (const tolvane::PeImportedDll& dll : *table) {
             d += "|" + dll.dll;

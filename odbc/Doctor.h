@@ -84,7 +84,7 @@ struct DoctorFinding {
     std::int32_t systemError = 0;   // the read's error, where the read failed
     std::uint16_t viewMachine = 0;  // the machine of the view's DLLs
     FileShape shape;                // what the culprit is, when of another machine
-    std::string reason;             // why the reader could not read the tables
+    PeReason reason;                // why the reader could not read the tables
     std::string importer;           // the DLL that imports `function`
     std::string forwardedBy;        // the last DLL that forwarded `function` ...
     std::string forwardedName;      // ... and under which name ("#3" for an ordinal)
@@ -145,7 +145,7 @@ struct ProgramFacts {
     bool understood = false;
     std::int32_t status = 0;
     FileShape shape;
-    std::string reason;
+    PeReason reason;
     std::uint16_t machine = 0;
     bool pe32Plus = false;
     bool dll = false;

@@ -98,7 +98,19 @@ std::uint64_t Qword(const std::uint8_t* b) {
     return static_cast<std::uint64_t>(Dword(b)) | (static_cast<std::uint64_t>(Dword(b + 4)) << 32);
 }
 
-std::string Hex(std::uint64_t n) { return "0x" + text::Hex(n); }
+PeReason Reason(PeReason::Kind kind, std::uint64_t number = 0) {
+    PeReason r;
+    r.kind = kind;
+    r.number = number;
+    return r;
+}
+
+// A name or list that failed inside `part` of the file (of `dll`'s imports).
+PeReason In(PeReason why, PeReason::Part part, const std::string& dll = {}) {
+    why.part = part;
+    why.dll = dll;
+    return why;
+}
 
 // The file as a run of chunks, read on demand and kept.
 class FileWindow {
@@ -198,7 +210,7 @@ class ImageView {
     }
 
     // A zero-terminated name of at most kPeMaxName bytes; false with `why` set otherwise.
-    bool Name(std::uint32_t rva, std::string& name, std::string& why) {
+    bool Name(std::uint32_t rva, std::string& name, PeReason& why) {
         std::uint8_t buffer[kPeMaxName + 1];
         // Most names are short: a first small read settles them.
         constexpr std::size_t kFirst = 64;
@@ -209,9 +221,8 @@ class ImageView {
             end = std::memchr(buffer, 0, got);
         }
         if (end == nullptr) {
-            why = got == sizeof buffer
-                      ? "a name longer than " + std::to_string(kPeMaxName) + " bytes"
-                      : "a name at " + Hex(rva) + " runs past the end of the image";
+            why = got == sizeof buffer ? Reason(PeReason::Kind::NameTooLong, kPeMaxName)
+                                       : Reason(PeReason::Kind::NamePastEnd, rva);
             return false;
         }
         name.assign(reinterpret_cast<const char*>(buffer),
@@ -258,19 +269,19 @@ struct Budget {
 };
 
 bool ReadThunks(ImageView& image, const PeTables& t, std::uint32_t thunkRva, std::uint64_t vaBias,
-                Budget& budget, std::vector<PeImportedFunction>& functions, std::string& why) {
+                Budget& budget, std::vector<PeImportedFunction>& functions, PeReason& why) {
     const std::size_t width = t.pe32Plus ? 8 : 4;
     const std::uint64_t ordinalFlag = t.pe32Plus ? (std::uint64_t{1} << 63) : 0x80000000u;
     for (std::uint64_t at = thunkRva;; at += width) {
         std::uint8_t b[8];
         if (at > 0xFFFFFFFFu || !image.Read(static_cast<std::uint32_t>(at), width, b)) {
-            why = "a list of imported functions runs past the end of the image";
+            why = Reason(PeReason::Kind::FunctionListPastEnd);
             return false;
         }
         const std::uint64_t thunk = t.pe32Plus ? Qword(b) : Dword(b);
         if (thunk == 0) return true;
         if (!budget.Take()) {
-            why = "more than " + std::to_string(kPeMaxImports) + " imports";
+            why = Reason(PeReason::Kind::TooManyImports, kPeMaxImports);
             return false;
         }
         PeImportedFunction f;
@@ -280,7 +291,7 @@ bool ReadThunks(ImageView& image, const PeTables& t, std::uint32_t thunkRva, std
             std::uint64_t rva = thunk & 0x7FFFFFFFu;
             if (vaBias != 0) {
                 if (thunk < vaBias || thunk - vaBias > 0xFFFFFFFFu) {
-                    why = "an imported function's address lies outside the image";
+                    why = Reason(PeReason::Kind::FunctionAddressOutside);
                     return false;
                 }
                 rva = thunk - vaBias;
@@ -288,11 +299,11 @@ bool ReadThunks(ImageView& image, const PeTables& t, std::uint32_t thunkRva, std
             std::uint8_t hint[2];
             if (!image.Read(static_cast<std::uint32_t>(rva), 2, hint) ||
                 !image.Name(static_cast<std::uint32_t>(rva + 2), f.name, why)) {
-                if (why.empty()) why = "an imported function's name lies outside the image";
+                if (why.empty()) why = Reason(PeReason::Kind::FunctionNameOutside);
                 return false;
             }
             if (f.name.empty()) {
-                why = "an imported function with an empty name";
+                why = Reason(PeReason::Kind::FunctionNameEmpty);
                 return false;
             }
             f.hint = Word(hint);
@@ -303,21 +314,21 @@ bool ReadThunks(ImageView& image, const PeTables& t, std::uint32_t thunkRva, std
 
 // The import table: descriptors up to the first without a name or an
 // address table, as the loader walks it.
-std::string ReadImports(ImageView& image, PeTables& t, const PeDataDirectory& dir) {
+PeReason ReadImports(ImageView& image, PeTables& t, const PeDataDirectory& dir) {
     Budget budget{kPeMaxImports};
     for (std::uint64_t at = dir.rva;; at += kImportDescriptorSize) {
         std::uint8_t d[kImportDescriptorSize];
         if (at > 0xFFFFFFFFu || !image.Read(static_cast<std::uint32_t>(at), sizeof d, d)) {
-            return "the import table runs past the end of the image";
+            return Reason(PeReason::Kind::ImportTablePastEnd);
         }
         const std::uint32_t lookup = Dword(d), name = Dword(d + 12), address = Dword(d + 16);
-        if (name == 0 || address == 0) return "";
-        if (!budget.Take()) return "more than " + std::to_string(kPeMaxImports) + " imports";
+        if (name == 0 || address == 0) return {};
+        if (!budget.Take()) return Reason(PeReason::Kind::TooManyImports, kPeMaxImports);
         PeImportedDll dll;
-        std::string why;
-        if (!image.Name(name, dll.dll, why)) return "the import table: " + why;
+        PeReason why;
+        if (!image.Name(name, dll.dll, why)) return In(why, PeReason::Part::ImportTable);
         if (!ReadThunks(image, t, lookup != 0 ? lookup : address, 0, budget, dll.functions, why)) {
-            return "the imports from " + dll.dll + ": " + why;
+            return In(why, PeReason::Part::ImportsFrom, dll.dll);
         }
         t.imports.push_back(std::move(dll));
     }
@@ -325,56 +336,56 @@ std::string ReadImports(ImageView& image, PeTables& t, const PeDataDirectory& di
 
 // The delay-load table: descriptors up to the first without a name. Old
 // linkers wrote virtual addresses in place of RVAs (attribute bit 0 clear).
-std::string ReadDelayImports(ImageView& image, PeTables& t, const PeDataDirectory& dir) {
+PeReason ReadDelayImports(ImageView& image, PeTables& t, const PeDataDirectory& dir) {
     Budget budget{kPeMaxImports};
     for (std::uint64_t at = dir.rva;; at += kDelayDescriptorSize) {
         std::uint8_t d[kDelayDescriptorSize];
         if (at > 0xFFFFFFFFu || !image.Read(static_cast<std::uint32_t>(at), sizeof d, d)) {
-            return "the delay-load table runs past the end of the image";
+            return Reason(PeReason::Kind::DelayTablePastEnd);
         }
         const bool rvas = (Dword(d) & 1) != 0;
         std::uint64_t name = Dword(d + 4), names = Dword(d + 16);
-        if (name == 0) return "";
-        if (!budget.Take()) return "more than " + std::to_string(kPeMaxImports) + " imports";
+        if (name == 0) return {};
+        if (!budget.Take()) return Reason(PeReason::Kind::TooManyImports, kPeMaxImports);
         const std::uint64_t bias = rvas ? 0 : t.imageBase;
         if (!rvas) {
             if (name < bias || names < bias || name - bias > 0xFFFFFFFFu ||
                 names - bias > 0xFFFFFFFFu) {
-                return "the delay-load table names an address outside the image";
+                return Reason(PeReason::Kind::DelayAddressOutside);
             }
             name -= bias;
             names -= bias;
         }
         PeImportedDll dll;
-        std::string why;
+        PeReason why;
         if (!image.Name(static_cast<std::uint32_t>(name), dll.dll, why)) {
-            return "the delay-load table: " + why;
+            return In(why, PeReason::Part::DelayTable);
         }
         if (names != 0 && !ReadThunks(image, t, static_cast<std::uint32_t>(names), bias, budget,
                                       dll.functions, why)) {
-            return "the delayed imports from " + dll.dll + ": " + why;
+            return In(why, PeReason::Part::DelayedImportsFrom, dll.dll);
         }
         t.delayImports.push_back(std::move(dll));
     }
 }
 
-std::string ReadExports(ImageView& image, PeTables& t, const PeDataDirectory& dir) {
+PeReason ReadExports(ImageView& image, PeTables& t, const PeDataDirectory& dir) {
     std::uint8_t d[kExportDirectorySize];
-    if (!image.Read(dir.rva, sizeof d, d)) return "the export table lies outside the image";
+    if (!image.Read(dir.rva, sizeof d, d)) return Reason(PeReason::Kind::ExportTableOutside);
     const std::uint32_t nameRva = Dword(d + 12), base = Dword(d + 16),
                         functionCount = Dword(d + 20), nameCount = Dword(d + 24),
                         functionsRva = Dword(d + 28), namesRva = Dword(d + 32),
                         ordinalsRva = Dword(d + 36);
     if (functionCount > kPeMaxExports || nameCount > kPeMaxExports) {
-        return "more than " + std::to_string(kPeMaxExports) + " exports";
+        return Reason(PeReason::Kind::TooManyExports, kPeMaxExports);
     }
     std::vector<std::uint8_t> functions, names, ordinals;
     if (!image.Read(functionsRva, std::size_t{functionCount} * 4, functions) ||
         !image.Read(namesRva, std::size_t{nameCount} * 4, names) ||
         !image.Read(ordinalsRva, std::size_t{nameCount} * 2, ordinals)) {
-        return "the export table's lists run past the end of the image";
+        return Reason(PeReason::Kind::ExportListsPastEnd);
     }
-    std::string why;
+    PeReason why;
     // The DLL's own name is not needed to load it: an unreadable one is left empty.
     if (nameRva != 0 && !image.Name(nameRva, t.exportName, why)) t.exportName.clear();
     t.ordinalBase = base;
@@ -391,10 +402,10 @@ std::string ReadExports(ImageView& image, PeTables& t, const PeDataDirectory& di
     for (std::uint32_t i = 0; i < nameCount; ++i) {
         PeExport e;
         const std::uint16_t index = Word(&ordinals[std::size_t{i} * 2]);
-        if (index >= functionCount) return "an export name points past the list of functions";
+        if (index >= functionCount) return Reason(PeReason::Kind::ExportNamePastFunctions);
         if (!image.Name(Dword(&names[std::size_t{i} * 4]), e.name, why) ||
             !forwarder(index, e.forwarder)) {
-            return "the export table: " + why;
+            return In(why, PeReason::Part::ExportTable);
         }
         e.ordinal = base + index;
         named[index] = true;
@@ -404,7 +415,7 @@ std::string ReadExports(ImageView& image, PeTables& t, const PeDataDirectory& di
         if (named[index] || Dword(&functions[std::size_t{index} * 4]) == 0) continue;
         PeExport e;
         e.ordinal = base + index;
-        if (!forwarder(index, e.forwarder)) return "the export table: " + why;
+        if (!forwarder(index, e.forwarder)) return In(why, PeReason::Part::ExportTable);
         t.exports.push_back(std::move(e));
     }
     for (std::uint32_t i = 0; i < t.exports.size(); ++i) {
@@ -413,7 +424,7 @@ std::string ReadExports(ImageView& image, PeTables& t, const PeDataDirectory& di
     std::sort(
         t.exportsByName.begin(), t.exportsByName.end(),
         [&](std::uint32_t a, std::uint32_t b) { return t.exports[a].name < t.exports[b].name; });
-    return "";
+    return {};
 }
 
 // UTF-16LE, up to a zero character or `end`, as UTF-8 of at most kPeMaxName bytes.
@@ -536,34 +547,37 @@ const char* NotPeKind(FileWindow& file) {
 // Why the loader refuses to map the image whose headers `t` holds, the
 // section table ending at `tableEnd` and the file `fileSize` bytes long
 // (unknown: `knownSize` false); empty when nothing says so.
-std::string MapFault(const PeTables& t, std::uint32_t sizeOfImage, std::uint64_t tableEnd,
-                     bool knownSize, std::uint64_t fileSize) {
+PeReason MapFault(const PeTables& t, std::uint32_t sizeOfImage, std::uint64_t tableEnd,
+                  bool knownSize, std::uint64_t fileSize) {
+    auto fault = [](PeReason::Kind kind, std::uint64_t number, std::uint64_t bound,
+                    const std::string& section = {}) {
+        PeReason r = Reason(kind, number);
+        r.bound = bound;
+        r.section = section;
+        return r;
+    };
     if (t.sizeOfHeaders < tableEnd) {
-        return "its header size " + Hex(t.sizeOfHeaders) +
-               " leaves out part of the section table, which ends at " + Hex(tableEnd);
+        return fault(PeReason::Kind::HeadersShortOfSections, t.sizeOfHeaders, tableEnd);
     }
     if (t.sizeOfHeaders > sizeOfImage) {
-        return "its header size " + Hex(t.sizeOfHeaders) + " is larger than its SizeOfImage " +
-               Hex(sizeOfImage);
+        return fault(PeReason::Kind::HeadersPastImage, t.sizeOfHeaders, sizeOfImage);
     }
     for (const PeSection& s : t.sections) {
-        const std::string name = "section \"" + s.name + "\"";
         const std::uint64_t span = s.virtualSize != 0 ? s.virtualSize : s.rawSize;
         if (span != 0 && s.virtualAddress < t.sizeOfHeaders) {
-            return "its header size " + Hex(t.sizeOfHeaders) + " overlaps " + name + " at " +
-                   Hex(s.virtualAddress);
+            return fault(PeReason::Kind::HeadersOverSection, t.sizeOfHeaders, s.virtualAddress,
+                         s.name);
         }
         if (std::uint64_t{s.virtualAddress} + span > sizeOfImage) {
-            return name + " ends at " + Hex(std::uint64_t{s.virtualAddress} + span) +
-                   ", past its SizeOfImage " + Hex(sizeOfImage);
+            return fault(PeReason::Kind::SectionPastImage, std::uint64_t{s.virtualAddress} + span,
+                         sizeOfImage, s.name);
         }
         const std::uint64_t rawEnd = std::uint64_t{s.rawOffset} + s.rawSize;
         if (knownSize && s.rawSize != 0 && rawEnd > fileSize) {
-            return "the raw data of " + name + " runs past the end of the file, to " + Hex(rawEnd) +
-                   " of its " + Hex(fileSize) + " bytes";
+            return fault(PeReason::Kind::SectionPastFile, rawEnd, fileSize, s.name);
         }
     }
-    return "";
+    return {};
 }
 
 PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool headersOnly,
@@ -575,13 +589,13 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     const std::size_t got = file.ReadUpTo(0, sizeof dos, dos);
     if (file.status != 0) {
         t.status = file.status;
-        t.cannotRead = "the file cannot be read";
+        t.cannotRead = Reason(PeReason::Kind::FileUnreadable);
         return t;
     }
     t.image.readable = true;
     auto notPe = [&]() {
         t.notPeKind = NotPeKind(file);
-        t.cannotRead = "not a PE image";
+        t.cannotRead = Reason(PeReason::Kind::NotPe);
         return t;
     };
     if (got < kDosHeaderSize || dos[0] != 'M' || dos[1] != 'Z') return notPe();
@@ -592,7 +606,7 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
         if (file.status != 0) {
             t.image.readable = false;
             t.status = file.status;
-            t.cannotRead = "the file cannot be read";
+            t.cannotRead = Reason(PeReason::Kind::FileUnreadable);
             return t;
         }
         return notPe();
@@ -600,7 +614,7 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     if (pe[0] == 'N' && pe[1] == 'E' && (Word(pe + kNeFlagsOffset) & kNeLibrary) != 0) {
         t.image.neDll = true;
         t.notPeKind = "ne-dll";
-        t.cannotRead = "not a PE image";
+        t.cannotRead = Reason(PeReason::Kind::NotPe);
         return t;
     }
     if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return notPe();
@@ -608,12 +622,10 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     t.image.machine = Word(pe + kMachineOffset);
     t.image.dll = (Word(pe + kCharacteristicsOffset) & kFileDll) != 0;
 
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const PeReason& why) {
         t.status = file.status;
-        t.cannotRead = file.status != 0 ? "the file cannot be read"
-                       : file.overBudget
-                           ? "its tables lie more than " + std::to_string(kPeMaxBytesRead >> 20) +
-                                 " MB into the file"
+        t.cannotRead = file.status != 0  ? Reason(PeReason::Kind::FileUnreadable)
+                       : file.overBudget ? Reason(PeReason::Kind::OverBudget, kPeMaxBytesRead >> 20)
                        : !t.mapFault.empty() ? t.mapFault
                                              : why;
         return t;
@@ -624,7 +636,7 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     std::uint8_t opt[kOptionalHeaderMax] = {};
     const std::size_t optRead = std::min(optionalSize, kOptionalHeaderMax);
     if (optionalSize < 2 || !file.Read(optionalAt, optRead, opt)) {
-        return fail("the optional header is missing or cut short");
+        return fail(Reason(PeReason::Kind::OptionalHeaderShort));
     }
     t.magic = Word(opt);
     std::size_t directoriesAt = 0;
@@ -636,7 +648,7 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
         t.imageBase = Qword(opt + 24);
         directoriesAt = 112;
     } else {
-        return fail("an optional header of unknown kind " + Hex(t.magic) + " or cut short");
+        return fail(Reason(PeReason::Kind::OptionalHeaderUnknown, t.magic));
     }
     const std::uint32_t sizeOfImage = Dword(opt + 56);
     t.sizeOfHeaders = Dword(opt + 60);
@@ -650,12 +662,12 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     }
 
     if (sectionCount > kPeMaxSections) {
-        return fail("more than " + std::to_string(kPeMaxSections) + " sections");
+        return fail(Reason(PeReason::Kind::TooManySections, kPeMaxSections));
     }
     std::vector<std::uint8_t> sections(sectionCount * kSectionHeaderSize);
     if (!sections.empty() &&
         !file.Read(optionalAt + optionalSize, sections.size(), sections.data())) {
-        return fail("the section table runs past the end of the file");
+        return fail(Reason(PeReason::Kind::SectionTablePastEnd));
     }
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::uint8_t* s = &sections[i * kSectionHeaderSize];
@@ -691,9 +703,9 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     }
     if (directory(kDirDelayImport).rva != 0) {
         t.delayCannotRead = ReadDelayImports(image, t, directory(kDirDelayImport));
-        if (file.status != 0 || file.overBudget) return fail("");
+        if (file.status != 0 || file.overBudget) return fail({});
     }
-    std::string why;
+    PeReason why;
     if (directory(kDirImport).rva != 0) why = ReadImports(image, t, directory(kDirImport));
     if (why.empty() && directory(kDirExport).rva != 0)
         why = ReadExports(image, t, directory(kDirExport));
@@ -709,7 +721,7 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view, 
     return ReadPe(files, path, view, false, withVersion);
 }
 
-std::string ReadPeMapFault(FileSystem& files, const std::string& path, RegView view) {
+PeReason ReadPeMapFault(FileSystem& files, const std::string& path, RegView view) {
     return ReadPe(files, path, view, true, false).mapFault;
 }
 

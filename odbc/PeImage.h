@@ -103,18 +103,64 @@ struct PeVersion {
     std::string company;                     // CompanyName, UTF-8; empty when absent
 };
 
+// Why a file's tables could not be read, as facts: what was wrong, in which
+// part of the file (a name or a list inside a table), and the number or DLL
+// name that says more. The words are console/'s.
+struct PeReason {
+    enum class Kind {
+        None,                     // everything was read
+        FileUnreadable,           // the system refused a read
+        NotPe,                    // no "MZ" header leading to a "PE\0\0" one
+        OverBudget,               // number: the megabytes the reader reads at most
+        OptionalHeaderShort,      // the optional header is missing or cut short
+        OptionalHeaderUnknown,    // number: its magic
+        TooManySections,          // number: the most sections read
+        SectionTablePastEnd,      // the section table runs past the end of the file
+        ImportTablePastEnd,       // the import table runs past the end of the image
+        TooManyImports,           // number: the most imports read
+        DelayTablePastEnd,        // the delay-load table runs past the end of the image
+        DelayAddressOutside,      // the delay-load table names an address outside the image
+        ExportTableOutside,       // the export table lies outside the image
+        TooManyExports,           // number: the most exports read
+        ExportListsPastEnd,       // the export table's lists run past the end of the image
+        ExportNamePastFunctions,  // an export name points past the list of functions
+        NameTooLong,              // number: the longest name read
+        NamePastEnd,              // number: the name's RVA
+        FunctionListPastEnd,      // a list of imported functions runs past the end
+        FunctionAddressOutside,   // an imported function's address lies outside the image
+        FunctionNameOutside,      // an imported function's name lies outside the image
+        FunctionNameEmpty,        // an imported function with an empty name
+        // The loader refuses to map the image:
+        HeadersShortOfSections,  // number: SizeOfHeaders; bound: where the section table ends
+        HeadersPastImage,        // number: SizeOfHeaders; bound: SizeOfImage
+        HeadersOverSection,      // number: SizeOfHeaders; section, bound: the section's address
+        SectionPastImage,        // section, number: where it ends; bound: SizeOfImage
+        SectionPastFile,  // section, number: where its raw data ends; bound: the file's length
+    };
+    // The part of the file in which a name or list failed.
+    enum class Part { File, ImportTable, ImportsFrom, DelayTable, DelayedImportsFrom, ExportTable };
+    Kind kind = Kind::None;
+    Part part = Part::File;
+    std::uint64_t number = 0;
+    std::string dll;  // ImportsFrom, DelayedImportsFrom: the DLL whose imports failed
+    std::uint64_t bound = 0;
+    std::string section;  // the section's name, as written
+
+    bool empty() const { return kind == Kind::None; }
+};
+
 struct PeTables {
     PeImage image;            // the same as ReadPeImage gives
     std::int32_t status = 0;  // the system's reason the file could not be read, or 0
     // Empty when everything the loader needs (headers, sections, imports,
     // exports) was read; otherwise what could not be read and why.
-    std::string cannotRead;
+    PeReason cannotRead;
     // The same for the delay-load table, which the loader reads only on a first call.
-    std::string delayCannotRead;
+    PeReason delayCannotRead;
     // Why the loader refuses to map the file as an image, when its headers
     // say so: a section's raw data past the end of the file, a SizeOfImage
     // or SizeOfHeaders that the sections contradict. Also `cannotRead` then.
-    std::string mapFault;
+    PeReason mapFault;
     std::uint16_t magic = 0;  // kPe32Magic or kPe32PlusMagic
     bool pe32Plus = false;
     std::uint16_t subsystem = 0;
@@ -149,7 +195,7 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view,
 
 // The `mapFault` of the file at `path`, read from its headers and section
 // table only: empty when the loader can map it, or when it is no PE image.
-std::string ReadPeMapFault(FileSystem& files, const std::string& path, RegView view);
+PeReason ReadPeMapFault(FileSystem& files, const std::string& path, RegView view);
 
 // The export of `name` (exact case), or of `ordinal`; null when there is none.
 const PeExport* FindExport(const PeTables& tables, const std::string& name);

@@ -133,6 +133,15 @@ void MissingDependency(sim::SimPlatform& p) {
     p.files.AddFile(kDll, WritePe(recipe));
 }
 
+// The system refuses every write into the driver's key.
+void DriverKeyRefused(sim::SimPlatform& p) { p.registry.FailKey(sim::SimRegOp::Set, kKey); }
+
+// Data sources as WithSources, and the system refuses to delete Sales's key.
+void SalesKeyRefused(sim::SimPlatform& p) {
+    WithSources(p);
+    p.registry.FailKey(sim::SimRegOp::DeleteKey, std::string(kIni) + "\\Sales");
+}
+
 // A listed driver whose key holds nothing.
 void EmptyKey(sim::SimPlatform& p) {
     p.registry.AddKey(RegView::Bits32, kLM, kKey);
@@ -168,6 +177,7 @@ const Golden kCases[] = {
      {"install", "--dll", kD32, "--name", kTopSpeed, "--dry-run"},
      Foreign},
     {"install-64-bit-dll", {"install", "--dll", kD64, "--name", kTopSpeed}, Nothing},
+    {"install-refused", {"install", "--dll", kD32, "--name", kTopSpeed}, DriverKeyRefused},
     {"remove", {"remove", "--name", kTopSpeed}, Installed32},
     {"remove-json", {"remove", "--name", kTopSpeed, "--json"}, Installed32},
     {"remove-named-dry-run", {"remove", "--name", kTopSpeed, "--dry-run"}, WithSources},
@@ -185,6 +195,7 @@ const Golden kCases[] = {
      Installed32},
     {"dsn-add-bad-driver", {"dsn", "add", "--name", "Sales", "--driver", kTopSpeed}, Foreign},
     {"dsn-remove", {"dsn", "remove", "--name", "Sales"}, WithSources},
+    {"dsn-remove-refused", {"dsn", "remove", "--name", "Sales"}, SalesKeyRefused},
     {"dsn-remove-json", {"dsn", "remove", "--name", "Mine", "--user", "--json"}, WithSources},
     {"dsn-move", {"dsn", "move", "--name", "Stock"}, WithSources},
     {"dsn-move-dry-run-json",
@@ -215,6 +226,7 @@ const Golden kCases[] = {
     {"check-dependency-json", {"check", "--name", kTopSpeed, "--json"}, MissingDependency},
     {"list-dependency", {"list"}, MissingDependency},
     {"check-for-dsn", {"check", "--dsn", "Stock", "--for", kApp}, Program64Stock},
+    {"check-for-damaged", {"check", "--name", kTopSpeed, "--for", kExe}, Installed32},
     {"check-for-text", {"check", "--name", kTopSpeed, "--for", kText}, Installed32},
     {"list", {"list"}, Broken},
     {"list-both-views", {"list"}, BothViews},

@@ -90,10 +90,10 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
              f.kind = FindingKind::Damaged;
              f.setupRole = true;
              f.chain = {"helper.dll"};
-             f.reason = "bad";
+             f.reason.kind = PeReason::Kind::NotPe;
          },
-         std::string(
-             "helper.dll: C:\\Drivers\\helper.dll cannot be read: bad. It is the Setup DLL") +
+         std::string("helper.dll: C:\\Drivers\\helper.dll cannot be read: not a PE image. It is "
+                     "the Setup DLL") +
              kSetupNotFound},
         {"a path past the plain form's limit",
          [](DoctorFinding& f) {
@@ -115,7 +115,7 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
         {"damaged tables",
          [](DoctorFinding& f) {
              f.kind = FindingKind::Damaged;
-             f.reason = "the import table runs past the end of the image";
+             f.reason.kind = PeReason::Kind::ImportTablePastEnd;
          },
          "c4otSDX.dll -> helper.dll: C:\\Drivers\\helper.dll cannot be read: the import table "
          "runs past the end of the image."},
@@ -123,9 +123,13 @@ TEST(FindingMessage, PutsEachSituationsFactsInWords) {
          [](DoctorFinding& f) {
              f.kind = FindingKind::DelayTableDamaged;
              f.delayed = true;
-             f.reason = "bad";
+             f.reason.kind = PeReason::Kind::NameTooLong;
+             f.reason.number = 512;
+             f.reason.part = PeReason::Part::DelayedImportsFrom;
+             f.reason.dll = "x.dll";
          },
-         "c4otSDX.dll -> helper.dll: its delay-load table cannot be read: bad."},
+         "c4otSDX.dll -> helper.dll: its delay-load table cannot be read: the delayed imports "
+         "from x.dll: a name longer than 512 bytes."},
         {"a function by ordinal, delay-loaded",
          [](DoctorFinding& f) {
              f.kind = FindingKind::FunctionAbsent;
@@ -281,9 +285,10 @@ TEST(ProgramDescription, SaysHowItRunsOrWhyNot) {
         {"a PE image whose headers are damaged",
          [](ProgramFacts& p) {
              p.readable = p.pe = true;
-             p.reason = "the optional header is missing or cut short";
+             p.reason.kind = PeReason::Kind::OptionalHeaderUnknown;
+             p.reason.number = 0x20B;
          },
-         "C:\\App\\app.exe cannot be read: the optional header is missing or cut short."},
+         "C:\\App\\app.exe cannot be read: an optional header of unknown kind 0x20B or cut short."},
         {"64-bit",
          [](ProgramFacts& p) {
              p.readable = p.pe = p.understood = p.runs = true;

@@ -154,7 +154,7 @@ TEST(DoctorFixtures, ImportWindowsOwnDllsAndHoldTheirTables) {
     for (const char* name : {"c4otUSE.dll", "c4otMIS.dll", "c4otVIA.dll", "c4otTWO.dll",
                              "c4otMID.dll", "full/c4otHLP.dll", "c4otNOO.dll"}) {
         const PeTables t = ReadPeTables(files, BesideThisProgram(name), RegView::Bits32);
-        ASSERT_EQ(t.cannotRead, "") << name;
+        ASSERT_TRUE(t.cannotRead.empty()) << name;
         std::vector<std::string> dlls;
         for (const PeImportedDll& dll : t.imports) dlls.push_back(text::Upper(dll.dll));
         EXPECT_NE(std::find(dlls.begin(), dlls.end(), "KERNEL32.DLL"), dlls.end()) << name;

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "console/Messages.h"
 #include "odbc/PeImage.h"
 #include "platform/sim/SimFileSystem.h"
 #include "tests/PeWriter.h"
@@ -19,6 +20,9 @@ using testing::Poke;
 using testing::WritePe;
 
 constexpr char kPath[] = "C:\\Drivers\\t.dll";
+
+// A reason in the words the programs print.
+std::string Why(const PeReason& reason) { return console::PeReasonText(reason); }
 
 // Records every read, to show how the reader reads.
 class RecordingFiles : public sim::SimFileSystem {
@@ -69,8 +73,8 @@ TEST_P(PeRoundTrip, ReadsBackWhatWasWritten) {
     RecordingFiles files;
     const std::vector<std::uint8_t> bytes = WritePe(recipe);
     const PeTables t = Read(bytes, &files);
-    EXPECT_EQ(t.cannotRead, "");
-    EXPECT_EQ(t.delayCannotRead, "");
+    EXPECT_TRUE(t.cannotRead.empty());
+    EXPECT_TRUE(t.delayCannotRead.empty());
     EXPECT_TRUE(t.image.pe);
     EXPECT_EQ(t.image.machine, recipe.machine);
     EXPECT_EQ(t.image.dll, recipe.dll);
@@ -170,7 +174,7 @@ TEST(PeTables, LargeFileIsReadInChunksEachOnce) {
     const std::vector<std::uint8_t> bytes = WritePe(recipe);
     ASSERT_GT(bytes.size(), 2u * 64 * 1024);
     const PeTables t = Read(bytes, &files);
-    EXPECT_EQ(t.cannotRead, "");
+    EXPECT_TRUE(t.cannotRead.empty());
     ASSERT_NE(FindExport(t, "Function5999"), nullptr);
     std::set<std::uint64_t> offsets;
     for (const auto& read : files.reads) {
@@ -190,13 +194,14 @@ TEST(PeTables, UnreadableAndNotPeFiles) {
     const PeTables locked = ReadPeTables(files, "C:\\locked.dll", RegView::Bits32);
     EXPECT_FALSE(locked.image.readable);
     EXPECT_EQ(locked.status, 5);
-    EXPECT_EQ(locked.cannotRead, "the file cannot be read");
+    EXPECT_EQ(Why(locked.cannotRead), "the file cannot be read");
     const PeTables missing = ReadPeTables(files, "C:\\none.dll", RegView::Bits32);
     EXPECT_EQ(missing.status, 2);
     EXPECT_STREQ(ReadPeTables(files, "C:\\notes.dll", RegView::Bits32).notPeKind, "text");
     EXPECT_STREQ(ReadPeTables(files, "C:\\empty.dll", RegView::Bits32).notPeKind, "empty");
     EXPECT_STREQ(ReadPeTables(files, "C:\\zeros.dll", RegView::Bits32).notPeKind, "data");
-    EXPECT_EQ(ReadPeTables(files, "C:\\zeros.dll", RegView::Bits32).cannotRead, "not a PE image");
+    EXPECT_EQ(Why(ReadPeTables(files, "C:\\zeros.dll", RegView::Bits32).cannotRead),
+              "not a PE image");
 }
 
 // A spoiled image: where the recipe's tables were written, one number changed.
@@ -224,15 +229,15 @@ TEST_P(PeSpoiled, GivesItsReasonAndReadsNothingPastTheEnd) {
     const std::vector<std::uint8_t> bytes = c.make();
     const PeTables t = Read(bytes, &files);
     if (*c.cannotRead == 0) {
-        EXPECT_EQ(t.cannotRead, "");
+        EXPECT_TRUE(t.cannotRead.empty());
     } else {
-        EXPECT_NE(t.cannotRead.find(c.cannotRead), std::string::npos) << t.cannotRead;
+        EXPECT_NE(Why(t.cannotRead).find(c.cannotRead), std::string::npos) << Why(t.cannotRead);
     }
     if (*c.delayCannotRead == 0) {
-        EXPECT_EQ(t.delayCannotRead, "");
+        EXPECT_TRUE(t.delayCannotRead.empty());
     } else {
-        EXPECT_NE(t.delayCannotRead.find(c.delayCannotRead), std::string::npos)
-            << t.delayCannotRead;
+        EXPECT_NE(Why(t.delayCannotRead).find(c.delayCannotRead), std::string::npos)
+            << Why(t.delayCannotRead);
     }
     for (const auto& read : files.reads) EXPECT_LT(read.first, bytes.size());
     for (const PeImportedDll& dll : t.imports) {
@@ -385,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Unmappable {
     const char* what;
     void (*change)(std::vector<std::uint8_t>&, const PeLayout&);
-    const char* mapFault;  // a part of the reason; "" for an image that maps
+    PeReason::Kind mapFault;  // None for an image that maps
 };
 
 void PrintTo(const Unmappable& c, std::ostream* os) { *os << c.what; }
@@ -399,46 +404,41 @@ TEST_P(PeUnmappable, IsUnreadableForItsReasonFromTheHeadersAlone) {
     c.change(bytes, l);
     RecordingFiles files;
     const PeTables t = Read(bytes, &files);
-    if (*c.mapFault == 0) {
-        EXPECT_EQ(t.mapFault, "");
-        EXPECT_EQ(t.cannotRead, "");
-    } else {
-        EXPECT_NE(t.mapFault.find(c.mapFault), std::string::npos) << t.mapFault;
-        EXPECT_EQ(t.cannotRead, t.mapFault);
-    }
+    EXPECT_EQ(t.mapFault.kind, c.mapFault);
+    EXPECT_EQ(t.cannotRead.kind, c.mapFault);
     // The version resource is read all the same.
     EXPECT_TRUE(t.version.present);
     for (const auto& read : files.reads) EXPECT_LT(read.first, bytes.size());
-    EXPECT_EQ(ReadPeMapFault(files, kPath, RegView::Bits32), t.mapFault);
+    EXPECT_EQ(ReadPeMapFault(files, kPath, RegView::Bits32).kind, t.mapFault.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PeUnmappable,
     ::testing::Values(
-        Unmappable{"as written", [](auto&, const PeLayout&) {}, ""},
+        Unmappable{"as written", [](auto&, const PeLayout&) {}, PeReason::Kind::None},
         Unmappable{"the section's raw data 2 KB past the end of the file",
                    [](auto& b, const PeLayout& l) {
                        Poke(b, l.sectionHeader + 16, b.size() - l.sectionStart + 0x800, 4);
                    },
-                   "the raw data of section \".tables\" runs past the end of the file"},
+                   PeReason::Kind::SectionPastFile},
         Unmappable{"the section's raw data ending at the end of the file",
                    [](auto& b, const PeLayout& l) {
                        b.resize(b.size() + 0x200);
                        Poke(b, l.sectionHeader + 16, b.size() - l.sectionStart, 4);
                    },
-                   ""},
+                   PeReason::Kind::None},
         Unmappable{"a SizeOfImage that ends inside the section",
                    [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 56, 0x1010, 4); },
-                   "past its SizeOfImage 0x1010"},
+                   PeReason::Kind::SectionPastImage},
         Unmappable{"a header size that leaves out the section table",
                    [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 60, 0x100, 4); },
-                   "leaves out part of the section table"},
+                   PeReason::Kind::HeadersShortOfSections},
         Unmappable{"a header size that overlaps the section",
                    [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 60, 0x1200, 4); },
-                   "overlaps section \".tables\" at 0x1000"},
+                   PeReason::Kind::HeadersOverSection},
         Unmappable{"a header size larger than the image",
                    [](auto& b, const PeLayout& l) { Poke(b, l.optionalHeader + 60, 0x100000, 4); },
-                   "is larger than its SizeOfImage"}));
+                   PeReason::Kind::HeadersPastImage}));
 
 std::uint32_t Dword(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
@@ -456,7 +456,7 @@ TEST(PeTables, PastItsRawDataASectionReadsAsZeros) {
     ASSERT_EQ(Read(b).clrFlags, recipe.clrFlags);
     Poke(b, l.sectionHeader + 16, l.clrHeader - l.sectionStart, 4);  // SizeOfRawData
     const PeTables t = Read(b);
-    EXPECT_EQ(t.cannotRead, "");
+    EXPECT_TRUE(t.cannotRead.empty());
     EXPECT_TRUE(t.clr);
     EXPECT_EQ(t.clrFlags, 0u);
 }
@@ -467,7 +467,7 @@ TEST(PeTables, ImportsEndAtTheFirstDescriptorWithoutANameOrAnAddressTable) {
     ASSERT_EQ(Read(b).imports.size(), 3u);
     Poke(b, l.importDescriptors + 20 + 16, 0, 4);  // the second one's FirstThunk
     PeTables t = Read(b);
-    EXPECT_EQ(t.cannotRead, "");
+    EXPECT_TRUE(t.cannotRead.empty());
     ASSERT_EQ(t.imports.size(), 1u);
     EXPECT_EQ(t.imports[0].dll, "KERNEL32.dll");
     b = WritePe(Full(), &l);
@@ -488,7 +488,7 @@ TEST(PeTables, OnlyAddressesInsideTheExportDirectoryAreForwarders) {
     Poke(b, l.optionalHeader + 96 + 4,
          forwarderRva - (l.sectionRva + l.exportDirectory - l.sectionStart), 4);
     const PeTables t = Read(b);
-    EXPECT_EQ(t.cannotRead, "");
+    EXPECT_TRUE(t.cannotRead.empty());
     EXPECT_EQ(FindExport(t, "Forwarded")->forwarder, "");
     EXPECT_EQ(FindExport(t, "Plain")->forwarder, "");
 }
@@ -500,7 +500,7 @@ TEST(PeTables, ResourceLoopsAndBadVersionBlocksLeaveTheVersionAbsent) {
     std::vector<std::uint8_t> b = WritePe(Full(), &l);
     Poke(b, l.resourceDirectory + 20, 0x80000000u, 4);
     PeTables t = Read(b);
-    EXPECT_EQ(t.cannotRead, "");
+    EXPECT_TRUE(t.cannotRead.empty());
     EXPECT_FALSE(t.version.present);
     // A VS_VERSION_INFO whose length is larger than the resource.
     b = WritePe(Full(), &l);
