@@ -19,6 +19,15 @@ struct Problem {
     std::string message;
     std::vector<std::string> chain;  // from the driver's DLL down to the culprit
     std::string function;            // the function a dependency lacks
+    // Who can replace what is loaded: the file or folder at fault, the
+    // group and its right, the icacls command that mends it; or the place
+    // endpoint security flags.
+    std::string object;
+    std::string group;
+    std::string sid;
+    std::string right;
+    std::string fix;
+    std::string location;
 };
 
 // What a verdict found, problems and warnings each in the order found.
@@ -28,8 +37,15 @@ struct Findings {
 
     void Add(const std::string& code, const std::string& message,
              const std::vector<std::string>& chain = {}, const std::string& function = {}) {
-        (FindProblemCode(code).warning ? warnings : problems)
-            .push_back({code, message, chain, function});
+        Problem p;
+        p.code = code;
+        p.message = message;
+        p.chain = chain;
+        p.function = function;
+        Add(std::move(p));
+    }
+    void Add(Problem p) {
+        (FindProblemCode(p.code).warning ? warnings : problems).push_back(std::move(p));
     }
     void Add(const Findings& other) {
         problems.insert(problems.end(), other.problems.begin(), other.problems.end());
@@ -41,7 +57,8 @@ struct Findings {
 // else 4 for any problem, else 0.
 int Verdict(const Findings& found);
 
-// [{"code", "message", "installRepairs", "chain"?, "function"?}], as check prints them.
+// [{"code", "message", "installRepairs", "chain"?, "function"?, "object"?, "group"?,
+// "sid"?, "right"?, "fix"?, "location"?}], as check prints them.
 json ProblemsJson(const std::vector<Problem>& problems);
 
 // What `check --name NAME` finds, by the same detection: 0, or the exit

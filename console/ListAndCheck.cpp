@@ -7,6 +7,7 @@
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
+#include "odbc/Access.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
 #include "odbc/ProblemCodes.h"
@@ -118,6 +119,15 @@ json ProblemsJson(const std::vector<Problem>& problems) {
                     {"installRepairs", FindProblemCode(p.code).installRepairs}};
         if (!p.chain.empty()) one["chain"] = p.chain;
         if (!p.function.empty()) one["function"] = p.function;
+        for (const auto& [name, value] :
+             {std::pair<const char*, const std::string*>{"object", &p.object},
+              {"group", &p.group},
+              {"sid", &p.sid},
+              {"right", &p.right},
+              {"fix", &p.fix},
+              {"location", &p.location}}) {
+            if (!value->empty()) one[name] = *value;
+        }
         list.push_back(std::move(one));
     }
     return list;
@@ -161,23 +171,53 @@ struct Health {
     std::int32_t fileError = 0;
 };
 
-Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, RegView view) {
+// What check adds for who can replace the driver's files, or for where
+// they lie.
+void AddAccess(Findings& found, const std::vector<AccessFinding>& access) {
+    for (const AccessFinding& a : access) {
+        Problem p;
+        p.code = a.code;
+        p.message = AccessMessage(a);
+        if (a.code != kDllWritableByUsers && a.code != kSetupWritableByUsers) p.chain = a.chain;
+        p.object = a.object;
+        p.group = a.exposure.group;
+        p.sid = a.exposure.sid;
+        p.right = a.exposure.right;
+        p.fix = a.fix;
+        p.location = a.location;
+        found.Add(std::move(p));
+    }
+}
+
+// The readers of one run: each file's tables and each path's security
+// descriptor are read once, however many drivers share them.
+struct Readers {
+    explicit Readers(Context& c) : doctor(c.files, c.registry, c.system), access(c.files) {}
+    Doctor doctor;
+    AccessJudge access;
+};
+
+Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values, RegView view) {
+    Doctor& doctor = readers.doctor;
     Health h;
     const RegistryValue* driver = FindValue(values, "Driver");
     h.named = driver != nullptr && PathOf(c.system, *driver, view, h.path) && !h.path.empty();
     if (!h.named) return h;
     h.dll = JudgeDll(c, h.path, view);
+    const RegistryValue* setup = FindValue(values, "Setup");
+    if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     if (h.dll.code != nullptr) {
         h.found.Add(h.dll.code, DllMessage(h.dll));
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
+        AddAccess(h.found, FlaggedFindings(h.path, h.setup));
         return h;
     }
-    const RegistryValue* setup = FindValue(values, "Setup");
-    if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
     for (const DoctorFinding& f : h.diagnosis.problems) AddFinding(h.found, f);
+    AddAccess(h.found, readers.access.Judge(h.path, h.setup, h.diagnosis, view));
     for (const DoctorFinding& f : h.diagnosis.warnings) AddFinding(h.found, f);
+    AddAccess(h.found, FlaggedFindings(h.path, h.setup));
     return h;
 }
 
@@ -223,7 +263,7 @@ std::string Stated(const RegistryValue* value) { return Describe(value, false); 
 // manager loads them, and the system data sources of the 64-bit view that
 // name it where no 64-bit registration of it loads. `sources` are the data
 // sources in question.
-void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
+void JudgeDriver(Context& c, Readers& readers, const std::string& name, Judged& j,
                  const std::vector<DataSource>& sources, Findings& found) {
     const Registration& r32 = j.r32;
     const std::string key = KeyName(RegRoot::LocalMachine, DriverKey(name));
@@ -278,7 +318,7 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
                           "or more.");
         }
         if (named) {
-            j.health32 = Judge(c, doctor, r32.values, kDriverView);
+            j.health32 = Judge(c, readers, r32.values, kDriverView);
             found.Add(j.health32.found);
         }
     }
@@ -349,8 +389,8 @@ int List(const Arguments& args, Context& c) {
     json rows = json::array();
     std::string out;
     // One reader for the whole run: DLLs that drivers share, and the
-    // system's own, are read once.
-    Doctor doctor(c.files, c.registry, c.system);
+    // system's own, are read once, and each folder's descriptor.
+    Readers readers(c);
     const std::vector<RegView> views = Views(c.registry);
     std::vector<std::vector<Driver>> drivers(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
@@ -372,7 +412,7 @@ int List(const Arguments& args, Context& c) {
             Judged& j = judged[FoldName(d.name)];
             j.r64 = d.registration;
             if (j.r64.key && !j.r64.translator) {
-                j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
+                j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
             }
         }
     }
@@ -397,7 +437,7 @@ int List(const Arguments& args, Context& c) {
                 for (const Named& n : sources) {
                     if (SameName(text::TrimRight(n.driver), d.name)) naming.push_back(n.where);
                 }
-                JudgeDriver(c, doctor, d.name, j, naming, found);
+                JudgeDriver(c, readers, d.name, j, naming, found);
                 health = &j.health32;
             } else {
                 found = j.health64.found;
@@ -500,7 +540,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
     const std::string& name = r.name;
     if (int code = CheckName(c, name, false)) return code;
     const bool separate = c.registry.HasSeparateViews();
-    Doctor doctor(c.files, c.registry, c.system);
+    Readers readers(c);
 
     Judged& j = r.driver;
     std::int32_t status = ReadRegistration(c.registry, kDriverView, name, j.r32);
@@ -510,7 +550,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
     if (status == 0) status = FindDataSources(c.registry, name, r.sources);
     if (status != 0) return Refused(c, "reading the registration of \"" + name + "\"", status);
     if (separate && j.r64.key && !j.r64.translator) {
-        j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
+        j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
     }
     // With --dsn the verdict is about that data source: the others that
     // name the driver are listed, not judged.
@@ -522,7 +562,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
     }
     Findings& found = r.found;
     Findings driver32;
-    JudgeDriver(c, doctor, name, j, judgedSources, driver32);
+    JudgeDriver(c, readers, name, j, judgedSources, driver32);
     auto foresee = [&](RegView view, bool runs, ConnectBy by, bool visible = true) {
         return Foresee(j, name, view, separate, runs, by, visible);
     };

@@ -264,4 +264,39 @@ std::string OutlookAdvice(const Outlook& o) {
     return std::string();
 }
 
+std::string AccessMessage(const AccessFinding& f) {
+    const std::string chain = [&] {
+        std::string text;
+        for (const std::string& link : f.chain) text += (text.empty() ? "" : " -> ") + link;
+        return text;
+    }();
+    const std::string role = f.setupRole ? "Setup DLL" : "Driver DLL";
+    const std::string who =
+        f.exposure.group + " (" + f.exposure.sid + ") holds \"" + f.exposure.right + "\" on ";
+    const std::string runs =
+        ": whoever replaces it runs code in every program that connects through the driver. "
+        "Mend it: ";
+    if (f.code == kDllLocationFlagged) {
+        return "The " + role + " " + f.dll + " lies under \"" + f.location +
+               "\", where endpoint security flags an ODBC driver (the Sigma rule \"Potentially "
+               "Suspicious ODBC Driver Registered\", level high): registering it raises an "
+               "alert. Keep drivers under Program Files, or in a folder of their own that only "
+               "administrators can change.";
+    }
+    if (f.code == kDependencyPlantable) {
+        return "The loader looks for " + chain + " in " + f.object + ", where " + who +
+               "the folder, " +
+               (f.missing ? std::string("and finds it nowhere")
+                          : "before the folder it is in, " + f.dll) +
+               ": a DLL of that name put there runs in every program that connects through the "
+               "driver. Take the folder off the machine PATH or mend it: " +
+               f.fix;
+    }
+    const std::string what = f.code == kDependencyWritableByUsers
+                                 ? "the DLL " + f.dll + " (" + chain + ")"
+                                 : "the " + role + " " + f.dll;
+    if (!f.folder) return who + what + " itself" + runs + f.fix;
+    return who + "the folder " + f.object + ", above " + what + runs + f.fix;
+}
+
 }  // namespace tolvane::console

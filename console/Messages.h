@@ -6,12 +6,17 @@
 
 #include <string>
 
+#include "odbc/Access.h"
 #include "odbc/Doctor.h"
 
 namespace tolvane::console {
 
 // One or two sentences: what is wrong, and what to do.
 std::string FindingMessage(const DoctorFinding& finding);
+
+// Who can replace the driver's files, or where endpoint security flags it:
+// what, who, which right, and the command that mends it.
+std::string AccessMessage(const AccessFinding& finding);
 
 // What a program is and how it runs here, or why it cannot be read or run.
 std::string ProgramDescription(const ProgramFacts& program);

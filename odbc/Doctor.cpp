@@ -259,6 +259,7 @@ Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& own
         folders.push_back(place.system);
         folders.push_back(place.windows);
         folders.insert(folders.end(), place.path.begin(), place.path.end());
+        r.searched = true;
         for (const std::string& folder : folders) {
             const std::string path = Join(folder, r.file);
             if (at(path)) {
@@ -266,6 +267,7 @@ Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& own
                 r.path = path;
                 break;
             }
+            r.before.push_back(folder);
         }
     }
     if (r.kind == Resolved::kMissing && SideBySide(r.file)) r.kind = Resolved::kSideBySide;
@@ -410,6 +412,16 @@ void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool d
     const Resolved r = Resolve(import.dll, w.ownFolder, place);
     std::vector<std::string> chain = w.Chain(node);
     if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
+    if (r.searched && !delayed) {
+        // Where a DLL could be put for the loader to take first.
+        DriverDiagnosis::Lookup l;
+        l.chain = chain;
+        l.chain.push_back(r.kind == Resolved::kFound ? FileName(r.path) : r.file);
+        l.path = r.kind == Resolved::kFound ? r.path : std::string();
+        l.before = r.before;
+        l.system = !l.path.empty() && text::Upper(Folder(r.path)) == text::Upper(place.system);
+        w.diagnosis->lookups.push_back(std::move(l));
+    }
     if (r.kind != Resolved::kFound) {
         DoctorFinding f;
         f.code = delayed ? kDelayDependencyMissing : kDependencyMissing;

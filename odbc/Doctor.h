@@ -116,6 +116,16 @@ struct DriverDiagnosis {
     DllFacts setup;
     // Every DLL the walk found and read, in the order it found them.
     std::vector<std::string> found;
+    // Each import that the loader looks for through its search folders (no
+    // KnownDLL, API set or path): where it was found, empty when nowhere,
+    // and the folders it looked in before (all of them when nowhere).
+    struct Lookup {
+        std::vector<std::string> chain;  // from the Driver or Setup DLL down to it
+        std::string path;
+        std::vector<std::string> before;
+        bool system = false;  // found in the view's system folder: Windows' own
+    };
+    std::vector<Lookup> lookups;
 };
 
 // How a program is built and so with which bitness it runs here.
@@ -225,8 +235,10 @@ class Doctor {
     struct Walk;
     struct Resolved {
         enum Kind { kFound, kMissing, kApiSet, kSideBySide, kNoUcrt } kind = kMissing;
-        std::string path;  // kFound: where
-        std::string file;  // the name searched for, ".dll" added when it has no extension
+        std::string path;       // kFound: where
+        std::string file;       // the name searched for, ".dll" added when it has no extension
+        bool searched = false;  // looked for through the search folders ...
+        std::vector<std::string> before;  // ... which it looked in before the one it is in
     };
     const Place& PlaceOf(RegView requested);
     Resolved Resolve(const std::string& name, const std::string& ownFolder, const Place& place);

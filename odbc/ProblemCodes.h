@@ -81,7 +81,25 @@
       "a delay-loaded DLL, or the delay-load table, cannot be read")                               \
     X(kDsnDriverOneView, "dsn-driver-one-view", false, true,                                       \
       "`check --dsn`: a user data source, which 32-bit and 64-bit programs both read, names a "    \
-      "driver registered in one view only")
+      "driver registered in one view only")                                                        \
+    X(kDllWritableByUsers, "dll-writable-by-users", false, false,                                  \
+      "a broad group of users (Everyone, Authenticated Users, Users, INTERACTIVE, Guests, "        \
+      "Anonymous, Domain Users) can replace the Driver DLL: write the file, or change its folder " \
+      "or a folder above it; the message names the object, the group and the right, and the "      \
+      "`icacls` command that mends it")                                                            \
+    X(kSetupWritableByUsers, "setup-writable-by-users", false, false,                              \
+      "a broad group of users can replace the Setup DLL, when it is another file than the "        \
+      "Driver DLL")                                                                                \
+    X(kDependencyWritableByUsers, "dependency-writable-by-users", false, false,                    \
+      "a broad group of users can replace a DLL that the Driver or Setup DLL imports; `chain` "    \
+      "leads to it")                                                                               \
+    X(kDependencyPlantable, "dependency-plantable", false, false,                                  \
+      "the loader looks for a DLL of the chain in a folder that a broad group of users can add "   \
+      "files to before it finds it, or finds it nowhere; a DLL put there runs instead")            \
+    X(kDllLocationFlagged, "dll-location-flagged", false, true,                                    \
+      "the Driver or Setup DLL lies in a place that endpoint security flags for a driver "         \
+      "(ProgramData, a Temp folder, the Public user's folders, PerfLogs ...): registering it "     \
+      "raises an alert")
 
 namespace tolvane {
 

@@ -17,6 +17,22 @@ struct FileFacts {
     std::int32_t status = 0;  // when not `exists`: the system's reason (2, 3, 5, 206 ...)
 };
 
+// One entry of a discretionary access list as Windows stores it.
+struct AccessEntry {
+    enum class Type { Allow, Deny, Other };
+    Type type = Type::Allow;
+    std::uint8_t flags = 0;  // inheritance flags (0x08: inherit-only, applies to children only)
+    std::uint32_t mask = 0;  // the rights as stored, generic bits included
+    std::string sid;         // "S-1-5-32-545"
+};
+
+// Who may do what to a file or folder: its owner and its DACL, in order.
+struct AccessList {
+    bool hasDacl = true;  // false: a NULL DACL, which grants everyone everything
+    std::string owner;    // the owner's SID, empty when the system gave none
+    std::vector<AccessEntry> entries;
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -42,6 +58,11 @@ class FileSystem {
     // could not be opened or read (a folder is refused).
     virtual std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                                    std::size_t count, std::vector<std::uint8_t>& bytes) = 0;
+
+    // Who may change the file or folder: its owner and DACL as stored, the
+    // path seen as in Inspect. Only the security descriptor is read; nothing
+    // is opened for writing. 0, or the system's reason it could not be read.
+    virtual std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) = 0;
 };
 
 }  // namespace tolvane

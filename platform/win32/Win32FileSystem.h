@@ -34,6 +34,9 @@ class Win32FileSystem : public FileSystem {
     FileFacts Inspect(const std::string& path, RegView view) override;
     std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                            std::size_t count, std::vector<std::uint8_t>& bytes) override;
+    // GetNamedSecurityInfoW for the owner and the DACL, redirection off as in
+    // Inspect; each SID in its string form.
+    std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) override;
 
   private:
     // The text as UTF-16, up to a zero as the ANSI calls take it; false for
