@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/Text.h"
 #include "odbc/Doctor.h"
 #include "tests/console/ConsoleFixture.h"
 
@@ -210,6 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\Drivers",
                    "Everyone",
                    ""},
+        AccessCase{"the drive root's create-folders entry is no finding",
+                   [](sim::SimPlatform& p) {
+                       Installed(p.registry, kTopSpeed, kDll);
+                       p.files.SetAccess("C:\\", Open("S-1-5-11", 0x4));
+                   },
+                   0,
+                   {},
+                   {},
+                   "",
+                   "",
+                   ""},
         AccessCase{"a driver under ProgramData: a warning, exit 0",
                    [](sim::SimPlatform& p) {
                        const std::string dll = "C:\\ProgramData\\TopSpeed\\c4otSDX.dll";
@@ -255,6 +267,17 @@ TEST_F(ConsoleFixture, InstallUnderAFlaggedPlaceWarnsAndExitsZero) {
     EXPECT_NE(out.find("Warning: The Driver DLL " + dll + " lies under \":\\Users\\Public\\\""),
               std::string::npos)
         << out;
+}
+
+// Windows' own DLLs are as safe as the system folder: their descriptors
+// are not read.
+TEST_F(ConsoleFixture, WindowsOwnDllsAreNotRead) {
+    const std::string system = "C:\\Windows\\SysWOW64\\" + std::string(kHelperFile);
+    DriverOnPath(*this, kTools);
+    files.AddFile(system, Helper());
+    EXPECT_EQ(Run({"check"}), 0) << out;
+    EXPECT_EQ(files.accessReads.count(text::Upper(system)), 0u);
+    EXPECT_EQ(files.accessReads.count(text::Upper(kDll)), 1u);
 }
 
 // Many drivers in one folder, sharing a dependency on the PATH: each path's
