@@ -15,7 +15,7 @@ failures=0
 out=$(mktemp)
 
 fail() {
-    echo "FAIL: $*"
+    printf "FAIL: %s\n" "$*"
     failures=$((failures + 1))
 }
 
