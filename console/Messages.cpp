@@ -287,7 +287,7 @@ std::string AccessMessage(const AccessFinding& f) {
         return "The loader looks for " + chain + " in " + f.object + ", where " + who +
                "the folder, " +
                (f.missing ? std::string("and finds it nowhere")
-                          : "before the folder it is in, " + f.dll) +
+                          : "before it finds it at " + f.dll) +
                ": a DLL of that name put there runs in every program that connects through the "
                "driver. Take the folder off the machine PATH or mend it: " +
                f.fix;
@@ -296,7 +296,11 @@ std::string AccessMessage(const AccessFinding& f) {
                                  ? "the DLL " + f.dll + " (" + chain + ")"
                                  : "the " + role + " " + f.dll;
     if (!f.folder) return who + what + " itself" + runs + f.fix;
-    return who + "the folder " + f.object + ", above " + what + runs + f.fix;
+    const std::size_t slash = f.dll.find_last_of("\\/");
+    const bool holds =
+        slash != std::string::npos && text::Upper(f.dll.substr(0, slash)) == text::Upper(f.object);
+    return who + "the folder " + f.object + (holds ? ", which holds " : ", above ") + what + runs +
+           f.fix;
 }
 
 }  // namespace tolvane::console

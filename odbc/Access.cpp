@@ -318,7 +318,7 @@ std::vector<AccessFinding> AccessJudge::Judge(const std::string& driverPath,
             // A folder already named is mended by that message's command.
             if (!reported.insert(text::Upper(folder)).second) break;
             f.code = kDependencyPlantable;
-            f.dll = l.chain.empty() ? std::string() : l.chain.back();
+            f.dll = l.path;
             f.chain = l.chain;
             f.object = folder;
             f.folder = true;

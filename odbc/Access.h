@@ -71,7 +71,7 @@ std::string IcaclsFix(const std::string& object, bool folder, const Exposure& ex
 
 struct AccessFinding {
     std::string code;
-    std::string dll;                 // the file loaded, its path
+    std::string dll;                 // the file loaded, its path (plantable: where found)
     bool setupRole = false;          // the Setup DLL (dll-writable, dll-location-flagged)
     std::vector<std::string> chain;  // dependency-*: from the Driver or Setup DLL down to it
     std::string object;              // the file or folder at fault

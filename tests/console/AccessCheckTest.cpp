@@ -239,12 +239,26 @@ TEST_F(ConsoleFixture, CheckNamesTheFolderTheGroupTheRightAndTheCommand) {
     Installed(registry, kTopSpeed, kDll);
     files.SetAccess("C:\\Drivers", Open());
     EXPECT_EQ(Run({"check"}), 4);
-    EXPECT_NE(out.find("  dll-writable-by-users: Everyone (S-1-1-0) holds \"add file\" on the "
-                       "folder C:\\Drivers, above the Driver DLL C:\\Drivers\\c4otSDX.dll: whoever "
-                       "replaces it runs code in every program that connects through the driver. "
-                       "Mend it: icacls \"C:\\Drivers\" /inheritance:r /remove:g *S-1-1-0 "
-                       "/grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F "
-                       "*S-1-5-32-545:(OI)(CI)RX\n"),
+    EXPECT_NE(
+        out.find("  dll-writable-by-users: Everyone (S-1-1-0) holds \"add file\" on the "
+                 "folder C:\\Drivers, which holds the Driver DLL C:\\Drivers\\c4otSDX.dll: whoever "
+                 "replaces it runs code in every program that connects through the driver. "
+                 "Mend it: icacls \"C:\\Drivers\" /inheritance:r /remove:g *S-1-1-0 "
+                 "/grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F "
+                 "*S-1-5-32-545:(OI)(CI)RX\n"),
+        std::string::npos)
+        << out;
+}
+
+TEST_F(ConsoleFixture, PlantableNamesTheDllTheFolderAndWhereTheDllIs) {
+    DriverOnPath(*this, std::string(kTools) + ";" + kLib);
+    files.AddFile(std::string(kLib) + "\\" + kHelperFile, Helper());
+    files.SetAccess(kTools, Open());
+    EXPECT_EQ(Run({"check"}), 4);
+    EXPECT_NE(out.find("  dependency-plantable: The loader looks for c4otSDX.dll -> c4otHLP.dll in "
+                       "C:\\Tools, where Everyone (S-1-1-0) holds \"add file\" on the folder, "
+                       "before it finds it at C:\\Lib\\c4otHLP.dll: a DLL of that name put there "
+                       "runs in every program that connects through the driver."),
               std::string::npos)
         << out;
 }

@@ -85,7 +85,7 @@ has 'dll-writable-by-users: Everyone (S-1-1-0) holds "write data" on the Driver 
 # A dependency found in a writable folder on the machine PATH.
 cmd 4 install --name "Acl Dep" --dll 'C:\AclTest\dep\c4otUSE.dll'
 cmd 4 check --name "Acl Dep"
-has 'dependency-writable-by-users: Everyone (S-1-1-0) holds "add file" on the folder C:\AclTest\path, above the DLL C:\AclTest\path\c4otHLP.dll (c4otUSE.dll -> c4otHLP.dll)'
+has 'dependency-writable-by-users: Everyone (S-1-1-0) holds "add file" on the folder C:\AclTest\path, which holds the DLL C:\AclTest\path\c4otHLP.dll (c4otUSE.dll -> c4otHLP.dll)'
 
 # A dependency that is nowhere while the writable folder is searched.
 cmd 4 install --name "Acl Mis" --dll 'C:\AclTest\mis\c4otMIS.dll'
