@@ -252,7 +252,12 @@ std::string IcaclsFix(const std::string& object, bool folder, const Exposure& ex
 }
 
 const AccessList* AccessJudge::Read(const std::string& path, RegView view) {
-    const std::string key = text::Upper(path) + "|" + std::to_string(static_cast<int>(view));
+    // The views see different files only in the system folder, which WOW64
+    // redirects: elsewhere one read serves both.
+    const std::string upper = text::Upper(path);
+    const bool redirected = upper.find("\\SYSTEM32") != std::string::npos;
+    const std::string key =
+        upper + "|" + (redirected ? std::to_string(static_cast<int>(view)) : std::string());
     auto found = read_.find(key);
     if (found == read_.end()) {
         Read_ r;

@@ -112,7 +112,7 @@ class AccessJudge {
         std::int32_t status = 0;
         AccessList access;
     };
-    std::map<std::string, Read_> read_;  // by upper-case path and view
+    std::map<std::string, Read_> read_;  // by upper-case path, and view under System32
 };
 
 }  // namespace tolvane

@@ -305,7 +305,13 @@ TEST_F(ConsoleFixture, ListReadsEachDescriptorOnce) {
         files.AddFile(dll, Importing(kHelperFile));
         Installed(registry, "Driver " + std::to_string(i), dll);
     }
+    // And a 64-bit driver beside them, judged in the other view.
+    Register(registry, RegView::Bits64, "Driver 64", kDll64);
     EXPECT_EQ(Run({"list"}), 0) << out << err;
+    EXPECT_NE(
+        out.find("Driver 64: listed yes, key yes\n    Driver C:\\Drivers\\c4otSDX64.dll (x64)"),
+        std::string::npos)
+        << out;
     EXPECT_EQ(files.accessReads["C:\\DRIVERS"], 1) << out;
     EXPECT_EQ(files.accessReads["C:\\TOOLS"], 1) << out;
     EXPECT_EQ(files.accessReads["C:\\"], 1) << out;
