@@ -235,10 +235,12 @@ class Doctor {
     struct Walk;
     struct Resolved {
         enum Kind { kFound, kMissing, kApiSet, kSideBySide, kNoUcrt } kind = kMissing;
-        std::string path;       // kFound: where
-        std::string file;       // the name searched for, ".dll" added when it has no extension
-        bool searched = false;  // looked for through the search folders ...
-        std::vector<std::string> before;  // ... which it looked in before the one it is in
+        std::string path;  // kFound: where
+        std::string file;  // the name searched for, ".dll" added when it has no extension
+        // Looked for through the search folders; those it looked in before
+        // the one it is in, all of them when it is in none.
+        bool searched = false;
+        std::vector<std::string> before;
     };
     const Place& PlaceOf(RegView requested);
     Resolved Resolve(const std::string& name, const std::string& ownFolder, const Place& place);
