@@ -61,6 +61,10 @@ chmod o+w "$base/open" "$base/file/c4otTST.dll" "$base/path"
 # The machine PATH with the writable folder at its end, put back afterwards.
 path=$("$run" "$arch" reg query "$env_key" /v Path 2>/dev/null |
     sed -n 's/^ *Path *REG_[A-Z_]*SZ *//p' | tr -d '\r')
+if [ -z "$path" ]; then
+    echo "FAIL: the machine PATH could not be read"
+    exit 1
+fi
 trap '"$run" "$arch" reg add "$env_key" /v Path /t REG_EXPAND_SZ /d "$path" /f >/dev/null 2>&1; rm -f "$out"' EXIT
 "$run" "$arch" reg add "$env_key" /v Path /t REG_EXPAND_SZ /d "$path;C:\\AclTest\\path" /f >/dev/null 2>&1
 
