@@ -284,13 +284,18 @@ std::string AccessMessage(const AccessFinding& f) {
                "administrators can change.";
     }
     if (f.code == kDependencyPlantable) {
-        return "The loader looks for " + chain + " in " + f.object + ", where " + who +
-               "the folder, " +
+        const std::string where = f.absentBelow.empty()
+                                      ? ", where " + who + "the folder, "
+                                      : ", which does not exist and which " + f.exposure.group +
+                                            " (" + f.exposure.sid + ") may make (\"" +
+                                            f.exposure.right + "\" on " + f.absentBelow + "), ";
+        return "The loader looks for " + chain + " in " + f.object + where +
                (f.missing ? std::string("and finds it nowhere")
                           : "before it finds it at " + f.dll) +
                ": a DLL of that name put there runs in every program that connects through the "
-               "driver. Take the folder off the machine PATH or mend it: " +
-               f.fix;
+               "driver. " +
+               (f.fix.empty() ? std::string("Take the folder off the machine PATH.")
+                              : "Take the folder off the machine PATH or mend it: " + f.fix);
     }
     const std::string what = f.code == kDependencyWritableByUsers
                                  ? "the DLL " + f.dll + " (" + chain + ")"

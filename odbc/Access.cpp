@@ -43,6 +43,11 @@ constexpr Right kAboveRights[] = {{kDeleteChild, "delete child"},
                                   {kDelete, "delete"},
                                   {kWriteDac, "write DAC"},
                                   {kWriteOwner, "write owner"}};
+// On the nearest folder above one that is not there: enough to make it.
+constexpr Right kCreateRights[] = {
+    {kAppend, "add subfolder"}, {kWriteDac, "write DAC"}, {kWriteOwner, "write owner"}};
+constexpr std::int32_t kFileNotFound = 2;
+constexpr std::int32_t kPathNotFound = 3;
 constexpr Right kPlantRights[] = {
     {kWriteData, "add file"}, {kWriteDac, "write DAC"}, {kWriteOwner, "write owner"}};
 
@@ -251,7 +256,7 @@ std::string IcaclsFix(const std::string& object, bool folder, const Exposure& ex
     return fix;
 }
 
-const AccessList* AccessJudge::Read(const std::string& path, RegView view) {
+const AccessList* AccessJudge::Read(const std::string& path, RegView view, std::int32_t* status) {
     // The views see different files only in the system folder, which WOW64
     // redirects: elsewhere one read serves both.
     const std::string upper = text::Upper(path);
@@ -264,6 +269,7 @@ const AccessList* AccessJudge::Read(const std::string& path, RegView view) {
         r.status = files_.ReadAccess(path, view, r.access);
         found = read_.emplace(key, std::move(r)).first;
     }
+    if (status != nullptr) *status = found->second.status;
     // A descriptor that cannot be read says nothing either way.
     return found->second.status == 0 ? &found->second.access : nullptr;
 }
@@ -315,10 +321,25 @@ std::vector<AccessFinding> AccessJudge::Judge(const std::string& driverPath,
     }
     for (const DriverDiagnosis::Lookup& l : diagnosis.lookups) {
         for (const std::string& folder : l.before) {
-            const AccessList* access = Read(folder, view);
-            if (access == nullptr) continue;
+            std::int32_t status = 0;
+            const AccessList* access = Read(folder, view, &status);
             AccessFinding f;
-            f.exposure = Plantable(*access);
+            if (access != nullptr) {
+                f.exposure = Plantable(*access);
+            } else if (status == kFileNotFound || status == kPathNotFound) {
+                // A folder that is not there is made by whoever may add a
+                // subfolder to the nearest one above it that is.
+                for (const std::string& above : FoldersAbove(folder)) {
+                    const AccessList* parent = Read(above, view, &status);
+                    if (parent == nullptr) {
+                        if (status == kFileNotFound || status == kPathNotFound) continue;
+                        break;
+                    }
+                    f.exposure = ExposedTo(*parent, kCreateRights);
+                    f.absentBelow = above;
+                    break;
+                }
+            }
             if (!f.exposure.exposed) continue;
             // A folder already named is mended by that message's command.
             if (!reported.insert(text::Upper(folder)).second) break;
@@ -328,7 +349,8 @@ std::vector<AccessFinding> AccessJudge::Judge(const std::string& driverPath,
             f.object = folder;
             f.folder = true;
             f.missing = l.path.empty();
-            f.fix = IcaclsFix(folder, true, f.exposure);
+            // An absent folder has no rights to mend: it goes off the PATH.
+            if (f.absentBelow.empty()) f.fix = IcaclsFix(folder, true, f.exposure);
             found.push_back(std::move(f));
             break;
         }

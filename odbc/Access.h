@@ -77,6 +77,9 @@ struct AccessFinding {
     std::string object;              // the file or folder at fault
     bool folder = false;             // `object` is a folder
     bool missing = false;            // dependency-plantable: the DLL is found nowhere
+    // dependency-plantable: `object` does not exist, and the group may make
+    // it in this folder above it.
+    std::string absentBelow;
     Exposure exposure;
     std::string location;  // dll-location-flagged: the list's entry
     std::string fix;       // the icacls command that mends `object`
@@ -95,8 +98,9 @@ class AccessJudge {
     // What broad groups can do to the driver's files: the Driver DLL, the
     // Setup DLL when it is another file, the dependencies the doctor found
     // (not Windows' own in the system folder), and the folders searched
-    // before each dependency. Each object at fault is reported once, under
-    // the first of these that meets it.
+    // before each dependency, or the folder above one that is not there.
+    // Each object at fault is reported once, under the first of these that
+    // meets it.
     std::vector<AccessFinding> Judge(const std::string& driverPath, const std::string& setupPath,
                                      const DriverDiagnosis& diagnosis, RegView view);
 
@@ -105,7 +109,8 @@ class AccessJudge {
     bool FileExposed(const std::string& path, RegView view, AccessFinding& finding);
 
   private:
-    const AccessList* Read(const std::string& path, RegView view);
+    // The path's descriptor, or null with the system's reason in `status`.
+    const AccessList* Read(const std::string& path, RegView view, std::int32_t* status = nullptr);
 
     FileSystem& files_;
     struct Read_ {

@@ -263,6 +263,26 @@ TEST_F(ConsoleFixture, PlantableNamesTheDllTheFolderAndWhereTheDllIs) {
         << out;
 }
 
+// A folder on the PATH that is not there, which users may make: the drive
+// root lets Authenticated Users make folders.
+TEST_F(ConsoleFixture, AnAbsentPathFolderThatUsersMayMakeIsPlantable) {
+    DriverOnPath(*this, std::string("C:\\Python27;") + kLib);
+    files.AddFile(std::string(kLib) + "\\" + kHelperFile, Helper());
+    files.FailPath("C:\\Python27", 3);
+    files.SetAccess("C:\\", Open("S-1-5-11", 0x4));
+    EXPECT_EQ(Run({"check"}), 4);
+    EXPECT_NE(out.find("  dependency-plantable: The loader looks for c4otSDX.dll -> c4otHLP.dll in "
+                       "C:\\Python27, which does not exist and which Authenticated Users "
+                       "(S-1-5-11) may make (\"add subfolder\" on C:\\), before it finds it at "
+                       "C:\\Lib\\c4otHLP.dll: a DLL of that name put there runs in every program "
+                       "that connects through the driver. Take the folder off the machine PATH.\n"),
+              std::string::npos)
+        << out;
+    // Where only administrators may make it, nothing to say.
+    files.SetAccess("C:\\", sim::SimFileSystem::SafeAccess());
+    EXPECT_EQ(Run({"check"}), 0) << out;
+}
+
 TEST_F(ConsoleFixture, InstallOfAWritableDriverWritesItAndExitsAsCheck) {
     files.SetAccess("C:\\Drivers", Open());
     EXPECT_EQ(Run({"install", "--dll", kDll, "--json"}), 4) << out << err;
