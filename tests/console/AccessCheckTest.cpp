@@ -288,6 +288,7 @@ TEST_F(ConsoleFixture, InstallOfAWritableDriverWritesItAndExitsAsCheck) {
     EXPECT_EQ(Run({"install", "--dll", kDll, "--json"}), 4) << out << err;
     const json doc = json::parse(out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << out;
+    ASSERT_EQ(doc["problems"].size(), 1u) << out;
     EXPECT_EQ(doc["problems"][0]["code"], "dll-writable-by-users") << out;
     // Written all the same: the folder may be mended afterwards.
     EXPECT_EQ(Run({"check"}), 4) << out;
