@@ -9,6 +9,7 @@
 
 #include "console/Commands.h"
 #include "console/Json.h"
+#include "odbc/Access.h"
 #include "odbc/Doctor.h"
 #include "odbc/ProblemCodes.h"
 
@@ -38,6 +39,7 @@ enum class ProblemKind {
     DsnIn64BitView,        // source: a 64-bit system data source names a 32-bit driver
     Dll,                   // dll: the Driver DLL itself is wrong for its view
     Doctor,                // finding: what the doctor finds in the DLLs
+    Access,                // access: who can replace what is loaded, or where it lies
     ProgramCannotRun,      // program
     ProgramCannotConnect,  // reader.outlook: connecting with DRIVER={...} fails
     DsnCannotConnect,      // reader: a program that reads the data source fails
@@ -57,12 +59,15 @@ struct Problem {
     DataSource source;
     DllVerdict dll;
     DoctorFinding finding;
+    AccessFinding access;
     ProgramFacts program;
     Reader reader;
 
     // The files from the driver's DLL down to the culprit, and the function
-    // a dependency lacks: the doctor's findings only.
-    const std::vector<std::string>& Chain() const { return finding.chain; }
+    // a dependency lacks: the doctor's findings and the dependencies' access.
+    const std::vector<std::string>& Chain() const {
+        return kind == ProblemKind::Access ? access.chain : finding.chain;
+    }
     const std::string& Function() const { return finding.function; }
     RegView view = kDriverView;  // the registry view whose registration or files it is of
 };
@@ -98,7 +103,8 @@ struct Findings {
 // else 4 for any problem, else 0.
 int Verdict(const Findings& found);
 
-// [{"code", "message", "installRepairs", "view", "chain"?, "function"?}], as check prints them.
+// [{"code", "message", "installRepairs", "view", "chain"?, "function"?, "object"?, "group"?,
+// "sid"?, "right"?, "fix"?, "location"?}], as check prints them.
 json ProblemsJson(const std::vector<Problem>& problems);
 
 // What `check --name NAME` finds, by the same detection: 0, or the exit

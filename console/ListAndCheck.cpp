@@ -7,6 +7,7 @@
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
+#include "odbc/Access.h"
 #include "odbc/Doctor.h"
 #include "odbc/DriverValues.h"
 #include "odbc/ProblemCodes.h"
@@ -141,6 +142,18 @@ json ProblemsJson(const std::vector<Problem>& problems) {
                     {"view", ViewName(p.view)}};
         if (!p.Chain().empty()) one["chain"] = p.Chain();
         if (!p.Function().empty()) one["function"] = p.Function();
+        if (p.kind == ProblemKind::Access) {
+            const AccessFinding& a = p.access;
+            for (const auto& [name, value] :
+                 {std::pair<const char*, const std::string*>{"object", &a.object},
+                  {"group", &a.exposure.group},
+                  {"sid", &a.exposure.sid},
+                  {"right", &a.exposure.right},
+                  {"fix", &a.fix},
+                  {"location", &a.location}}) {
+                if (!value->empty()) one[name] = *value;
+            }
+        }
         list.push_back(std::move(one));
     }
     return list;
@@ -184,28 +197,53 @@ struct Health {
     std::int32_t fileError = 0;
 };
 
-Health Judge(Context& c, Doctor& doctor, const std::vector<NamedValue>& values, RegView view) {
+// What check adds for who can replace the driver's files, or for where
+// they lie.
+void AddAccess(Findings& found, const std::vector<AccessFinding>& access) {
+    for (const AccessFinding& a : access) {
+        Problem p = Found(a.code.c_str(), ProblemKind::Access);
+        p.access = a;
+        // The Driver or Setup DLL's own file is named by the message, not a chain.
+        if (a.code == kDllWritableByUsers || a.code == kSetupWritableByUsers)
+            p.access.chain.clear();
+        found.Add(std::move(p));
+    }
+}
+
+// The readers of one run: each file's tables and each path's security
+// descriptor are read once, however many drivers share them.
+struct Readers {
+    explicit Readers(Context& c) : doctor(c.files, c.registry, c.system), access(c.files) {}
+    Doctor doctor;
+    AccessJudge access;
+};
+
+Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values, RegView view) {
+    Doctor& doctor = readers.doctor;
     Health h;
     h.found.view = view;
     const RegistryValue* driver = FindValue(values, "Driver");
     h.named = driver != nullptr && PathOf(c.system, *driver, view, h.path) && !h.path.empty();
     if (!h.named) return h;
     h.dll = JudgeDll(c, h.path, view);
+    const RegistryValue* setup = FindValue(values, "Setup");
+    if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     if (h.dll.code != nullptr) {
         Problem p = Found(h.dll.code, ProblemKind::Dll);
         p.dll = h.dll;
         h.found.Add(p);
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
+        AddAccess(h.found, FlaggedFindings(h.path, h.setup));
         return h;
     }
-    const RegistryValue* setup = FindValue(values, "Setup");
-    if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
     for (const DoctorFinding& f : h.diagnosis.problems) AddFinding(h.found, f);
+    AddAccess(h.found, readers.access.Judge(h.path, h.setup, h.diagnosis, view));
     for (const DoctorFinding& f : h.diagnosis.warnings) AddFinding(h.found, f);
     // Which DLLs the walk met is not shown: a run over many drivers keeps none.
     std::vector<std::string>().swap(h.diagnosis.found);
+    AddAccess(h.found, FlaggedFindings(h.path, h.setup));
     return h;
 }
 
@@ -248,7 +286,7 @@ Outlook Foresee(const Judged& j, const std::string& name, RegView view, bool sep
 // manager loads them, and the system data sources of the 64-bit view that
 // name it where no 64-bit registration of it loads. `sources` are the data
 // sources in question.
-void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
+void JudgeDriver(Context& c, Readers& readers, const std::string& name, Judged& j,
                  const std::vector<DataSource>& sources, Findings& found) {
     const Registration& r32 = j.r32;
     if (!r32.key && !r32.listed) {
@@ -296,7 +334,7 @@ void JudgeDriver(Context& c, Doctor& doctor, const std::string& name, Judged& j,
             found.Add(Mismatch(ProblemKind::UsageCount, "UsageCount", count));
         }
         if (named) {
-            j.health32 = Judge(c, doctor, r32.values, kDriverView);
+            j.health32 = Judge(c, readers, r32.values, kDriverView);
             found.Add(j.health32.found);
         }
     }
@@ -361,8 +399,8 @@ int List(const Arguments& args, Context& c) {
     json rows = json::array();
     std::string out;
     // One reader for the whole run: DLLs that drivers share, and the
-    // system's own, are read once.
-    Doctor doctor(c.files, c.registry, c.system);
+    // system's own, are read once, and each folder's descriptor.
+    Readers readers(c);
     const std::vector<RegView> views = Views(c.registry);
     std::vector<std::vector<Driver>> drivers(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
@@ -384,7 +422,7 @@ int List(const Arguments& args, Context& c) {
             Judged& j = judged[FoldName(d.name)];
             j.r64 = d.registration;
             if (j.r64.key && !j.r64.translator) {
-                j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
+                j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
             }
         }
     }
@@ -409,7 +447,7 @@ int List(const Arguments& args, Context& c) {
                 for (const Named& n : sources) {
                     if (SameName(text::TrimRight(n.driver), d.name)) naming.push_back(n.where);
                 }
-                JudgeDriver(c, doctor, d.name, j, naming, found);
+                JudgeDriver(c, readers, d.name, j, naming, found);
                 health = &j.health32;
             } else {
                 found = j.health64.found;
@@ -506,7 +544,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
     const std::string& name = r.name;
     if (int code = CheckName(c, name, false)) return code;
     const bool separate = c.registry.HasSeparateViews();
-    Doctor doctor(c.files, c.registry, c.system);
+    Readers readers(c);
 
     Judged& j = r.driver;
     std::int32_t status = ReadRegistration(c.registry, kDriverView, name, j.r32);
@@ -516,7 +554,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
     if (status == 0) status = FindDataSources(c.registry, name, r.sources);
     if (status != 0) return Refused(c, "reading the registration of \"" + name + "\"", status);
     if (separate && j.r64.key && !j.r64.translator) {
-        j.health64 = Judge(c, doctor, j.r64.values, RegView::Bits64);
+        j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
     }
     // With --dsn the verdict is about that data source: the others that
     // name the driver are listed, not judged.
@@ -528,7 +566,7 @@ int Detect(const Arguments& args, Context& c, CheckResult& r,
     }
     Findings& found = r.found;
     Findings driver32;
-    JudgeDriver(c, doctor, name, j, judgedSources, driver32);
+    JudgeDriver(c, readers, name, j, judgedSources, driver32);
     auto foresee = [&](RegView view, bool runs, ConnectBy by, bool visible = true) {
         return Foresee(j, name, view, separate, runs, by, visible);
     };

@@ -507,6 +507,8 @@ std::string ProblemMessage(const Problem& p) {
             return DllMessage(p.dll);
         case ProblemKind::Doctor:
             return FindingMessage(p.finding);
+        case ProblemKind::Access:
+            return AccessMessage(p.access);
         case ProblemKind::ProgramCannotRun:
             return ProgramDescription(p.program);
         case ProblemKind::ProgramCannotConnect:
@@ -534,6 +536,50 @@ void Findings::Keep(Problem p) {
         }
     }
     list.push_back(std::move(p));
+}
+
+std::string AccessMessage(const AccessFinding& f) {
+    const std::string chain = [&] {
+        std::string text;
+        for (const std::string& link : f.chain) text += (text.empty() ? "" : " -> ") + link;
+        return text;
+    }();
+    const std::string role = f.setupRole ? "Setup DLL" : "Driver DLL";
+    const std::string who =
+        f.exposure.group + " (" + f.exposure.sid + ") holds \"" + f.exposure.right + "\" on ";
+    const std::string runs =
+        ": whoever replaces it runs code in every program that connects through the driver. "
+        "Mend it: ";
+    if (f.code == kDllLocationFlagged) {
+        return "The " + role + " " + f.dll + " lies under \"" + f.location +
+               "\", where endpoint security flags an ODBC driver (the Sigma rule \"Potentially "
+               "Suspicious ODBC Driver Registered\", level high): registering it raises an "
+               "alert. Keep drivers under Program Files, or in a folder of their own that only "
+               "administrators can change.";
+    }
+    if (f.code == kDependencyPlantable) {
+        const std::string where = f.absentBelow.empty()
+                                      ? ", where " + who + "the folder, "
+                                      : ", which does not exist and which " + f.exposure.group +
+                                            " (" + f.exposure.sid + ") may make (\"" +
+                                            f.exposure.right + "\" on " + f.absentBelow + "), ";
+        return "The loader looks for " + chain + " in " + f.object + where +
+               (f.missing ? std::string("and finds it nowhere")
+                          : "before it finds it at " + f.dll) +
+               ": a DLL of that name put there runs in every program that connects through the "
+               "driver. " +
+               (f.fix.empty() ? std::string("Take the folder off the machine PATH.")
+                              : "Take the folder off the machine PATH or mend it: " + f.fix);
+    }
+    const std::string what = f.code == kDependencyWritableByUsers
+                                 ? "the DLL " + f.dll + " (" + chain + ")"
+                                 : "the " + role + " " + f.dll;
+    if (!f.folder) return who + what + " itself" + runs + f.fix;
+    const std::size_t slash = f.dll.find_last_of("\\/");
+    const bool holds =
+        slash != std::string::npos && text::Upper(f.dll.substr(0, slash)) == text::Upper(f.object);
+    return who + "the folder " + f.object + (holds ? ", which holds " : ", above ") + what + runs +
+           f.fix;
 }
 
 }  // namespace tolvane::console

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/Findings.h"
+#include "odbc/Access.h"
 #include "odbc/Doctor.h"
 
 namespace tolvane::console {
@@ -22,6 +23,9 @@ std::string FindingMessage(const DoctorFinding& finding);
 // How a program is built: "x86", "x64", "arm64", ".NET Any CPU", ".NET Any
 // CPU, 32-bit preferred", ".NET 32-bit required", ".NET x64", "machine 0x...".
 std::string BuildText(const ProgramFacts& program);
+// Who can replace the driver's files, or where endpoint security flags it:
+// what, who, which right, and the command that mends it.
+std::string AccessMessage(const AccessFinding& finding);
 
 // What a program is and how it runs here, or why it cannot be read or run.
 std::string ProgramDescription(const ProgramFacts& program);

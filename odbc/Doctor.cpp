@@ -205,6 +205,7 @@ struct Doctor::Subtree {
     std::vector<Node> nodes;
     std::vector<DoctorFinding> problems;
     std::vector<DoctorFinding> warnings;
+    std::vector<DriverDiagnosis::Lookup> lookups;  // from the DLL itself down
     // How each name imported below was found. The driver's own folder is
     // searched first, so the subtree holds for a driver in another folder
     // only where every name is found the same way from there.
@@ -444,6 +445,7 @@ Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& imp
         folders.insert(folders.end(), place.path.begin(), place.path.end());
         const std::size_t userFrom = folders.size();
         folders.insert(folders.end(), place.userPath.begin(), place.userPath.end());
+        r.searched = true;
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string path = Join(folders[i], r.file);
             if (at(path)) {
@@ -452,6 +454,7 @@ Doctor::Resolved Doctor::Resolve(const std::string& name, const std::string& imp
                 r.userPath = i >= userFrom;
                 break;
             }
+            r.before.push_back(folders[i]);
         }
     }
     if (r.kind == Resolved::kMissing) {
@@ -610,6 +613,18 @@ void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool d
     const Resolved r = Find(w, import.dll, FileName(w.nodes[node].path));
     std::vector<std::string> chain = w.Chain(node);
     if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
+    if (r.searched && !delayed) {
+        // Where a DLL could be put for the loader to take first.
+        DriverDiagnosis::Lookup l;
+        l.chain = chain;
+        l.chain.push_back(r.kind == Resolved::kFound ? FileName(r.path) : r.file);
+        l.path = r.kind == Resolved::kFound ? r.path : std::string();
+        l.before = r.before;
+        l.system = !l.path.empty() && text::Upper(Folder(r.path)) == text::Upper(place.system);
+        l.importer = FileName(w.nodes[node].path);
+        l.name = import.dll;
+        w.diagnosis->lookups.push_back(std::move(l));
+    }
     if (r.kind != Resolved::kFound) {
         DoctorFinding f;
         f.code = delayed ? kDelayDependencyMissing : kDependencyMissing;
@@ -729,6 +744,7 @@ const Doctor::Subtree* Doctor::SubtreeOf(Walk& w, std::size_t node) {
     for (const Walk::Node& n : sub.nodes) s->nodes.push_back({n.path, n.parent, n.system});
     s->problems = std::move(scratch.problems);
     s->warnings = std::move(scratch.warnings);
+    s->lookups = std::move(scratch.lookups);
     s->holdsFor.insert(folder);
     building_.erase(key);
     return subtrees_.emplace(key, std::move(s)).first->second.get();
@@ -754,6 +770,15 @@ void Doctor::Splice(Walk& w, std::size_t node, const Subtree& s) {
         if (!f.ownFolder.empty()) f.ownFolder = w.ownFolder;
         return f;
     };
+    // Where the loader looked for each DLL of the subtree, from this driver's folder.
+    for (DriverDiagnosis::Lookup l : s.lookups) {
+        const Resolved r = Resolve(l.name, l.importer, w.ownFolder, *w.place);
+        std::vector<std::string> chain = prefix;
+        chain.insert(chain.end(), l.chain.begin() + 1, l.chain.end());
+        l.chain = std::move(chain);
+        l.before = r.before;
+        w.diagnosis->lookups.push_back(std::move(l));
+    }
     for (const DoctorFinding& f : s.problems) w.Report(false, rebased(f));
     for (const DoctorFinding& f : s.warnings) w.Report(true, rebased(f));
 }

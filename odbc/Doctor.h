@@ -133,6 +133,18 @@ struct DriverDiagnosis {
     // when the same Driver and Setup were judged before in the run, whose
     // verdict is remembered without the list.
     std::vector<std::string> found;
+    // Each import that the loader looks for through its search folders (no
+    // KnownDLL, API set or path): where it was found, empty when nowhere,
+    // and the folders it looked in before (all of them when nowhere).
+    struct Lookup {
+        std::vector<std::string> chain;  // from the Driver or Setup DLL down to it
+        std::string path;
+        std::vector<std::string> before;
+        bool system = false;   // found in the view's system folder: Windows' own
+        std::string importer;  // the import as written: the importer's file name ...
+        std::string name;      // ... and the DLL's name
+    };
+    std::vector<Lookup> lookups;
 };
 
 // How a program is built and so with which bitness it runs here.
@@ -266,6 +278,10 @@ class Doctor {
         std::string assembly;   // kMissing of a side-by-side run time: its WinSxS folders
         std::string year;       // ... and the run time's year
         bool userPath = false;  // kFound in a folder of the user's PATH only
+        // Looked for through the search folders; those it looked in before
+        // the one it is in, all of them when it is in none.
+        bool searched = false;
+        std::vector<std::string> before;
     };
     const Place& PlaceOf(RegView requested);
     Resolved Resolve(const std::string& name, const std::string& importer,

@@ -92,7 +92,25 @@
       "long-path aware get system error 206 loading it")                                           \
     X(kDependencyOnUserPath, "dependency-on-user-path", false, true,                               \
       "a DLL in the chain is found only in a folder of the user's PATH: programs the user starts " \
-      "load it, services and programs run as SYSTEM do not see that PATH and get error 126")
+      "load it, services and programs run as SYSTEM do not see that PATH and get error 126")       \
+    X(kDllWritableByUsers, "dll-writable-by-users", false, false,                                  \
+      "a broad group of users (Everyone, Authenticated Users, Users, INTERACTIVE, Guests, "        \
+      "Anonymous, Domain Users) can replace the Driver DLL: write the file, or change its folder " \
+      "or a folder above it; the message names the object, the group and the right, and the "      \
+      "`icacls` command that mends it")                                                            \
+    X(kSetupWritableByUsers, "setup-writable-by-users", false, false,                              \
+      "a broad group of users can replace the Setup DLL, when it is another file than the "        \
+      "Driver DLL")                                                                                \
+    X(kDependencyWritableByUsers, "dependency-writable-by-users", false, false,                    \
+      "a broad group of users can replace a DLL that the Driver or Setup DLL imports; `chain` "    \
+      "leads to it")                                                                               \
+    X(kDependencyPlantable, "dependency-plantable", false, false,                                  \
+      "the loader looks for a DLL of the chain in a folder that a broad group of users can add "   \
+      "files to before it finds it, or finds it nowhere; a DLL put there runs instead")            \
+    X(kDllLocationFlagged, "dll-location-flagged", false, true,                                    \
+      "the Driver or Setup DLL lies in a place that endpoint security flags for a driver "         \
+      "(ProgramData, a Temp folder, the Public user's folders, PerfLogs ...): registering it "     \
+      "raises an alert")
 
 namespace tolvane {
 

@@ -29,6 +29,22 @@ struct FileIdentity {
     std::uint64_t lastWrite = 0;  // the last write, in the system's own units
 };
 
+// One entry of a discretionary access list as Windows stores it.
+struct AccessEntry {
+    enum class Type { Allow, Deny, Other };
+    Type type = Type::Allow;
+    std::uint8_t flags = 0;  // inheritance flags (0x08: inherit-only, applies to children only)
+    std::uint32_t mask = 0;  // the rights as stored, generic bits included
+    std::string sid;         // "S-1-5-32-545"
+};
+
+// Who may do what to a file or folder: its owner and its DACL, in order.
+struct AccessList {
+    bool hasDacl = true;  // false: a NULL DACL, which grants everyone everything
+    std::string owner;    // the owner's SID, empty when the system gave none
+    std::vector<AccessEntry> entries;
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -64,6 +80,11 @@ class FileSystem {
     // The identity of the file at `path`, seen as in Inspect; unknown for a
     // folder, a missing file or one that cannot be opened.
     virtual FileIdentity Identify(const std::string& path, RegView view) = 0;
+
+    // Who may change the file or folder: its owner and DACL as stored, the
+    // path seen as in Inspect. Only the security descriptor is read; nothing
+    // is opened for writing. 0, or the system's reason it could not be read.
+    virtual std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) = 0;
 };
 
 }  // namespace tolvane

@@ -225,4 +225,27 @@ std::int32_t SimFileSystem::ListFolder(const std::string& folder, const std::str
     return there ? 0 : 3;  // ERROR_PATH_NOT_FOUND
 }
 
+AccessList SimFileSystem::SafeAccess() {
+    AccessList safe;
+    safe.owner = "S-1-5-32-544";
+    safe.entries = {{AccessEntry::Type::Allow, 0x03, 0x1F01FF, "S-1-5-32-544"},
+                    {AccessEntry::Type::Allow, 0x03, 0x1F01FF, "S-1-5-18"},
+                    {AccessEntry::Type::Allow, 0x03, 0x1200A9, "S-1-5-32-545"}};
+    return safe;
+}
+
+void SimFileSystem::SetAccess(const std::string& path, AccessList access) {
+    access_[Key(path)] = std::move(access);
+}
+
+std::int32_t SimFileSystem::ReadAccess(const std::string& path, RegView view, AccessList& access) {
+    const std::string seen = Key(Seen(path, view));
+    ++accessReads[seen];
+    auto failed = failures_.find(seen);
+    if (failed != failures_.end()) return failed->second;
+    auto it = access_.find(seen);
+    access = it != access_.end() ? it->second : defaultAccess;
+    return 0;
+}
+
 }  // namespace tolvane::sim

@@ -53,6 +53,15 @@ class SimFileSystem : public FileSystem {
 
     std::string current_ = "C:\\Work";
 
+    // Who may change a path. Without a list of its own a path answers with
+    // `defaultAccess`: Administrators and SYSTEM full control, Users read and
+    // execute, as Windows gives its own folders. Every read is counted.
+    std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) override;
+    void SetAccess(const std::string& path, AccessList access);
+    AccessList defaultAccess = SafeAccess();
+    static AccessList SafeAccess();
+    std::map<std::string, int> accessReads;  // by upper-case path, as read
+
   private:
     std::map<std::string, std::vector<std::uint8_t>> contents_;  // keyed by upper-case path
     std::set<std::string> unreadable_;                           // the same
@@ -63,6 +72,7 @@ class SimFileSystem : public FileSystem {
     };
     std::map<std::string, Stamp> stamps_;  // the same
     void Written(const std::string& path);
+    std::map<std::string, AccessList> access_;  // the same
     // The path that the system opens for `path` in `view`.
     std::string Seen(const std::string& path, RegView view) const;
     struct Entry {

@@ -1,6 +1,9 @@
 #include "platform/win32/Win32FileSystem.h"
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <vector>
@@ -302,5 +305,64 @@ std::int32_t Win32FileSystem::ListFolder(const std::string& folder, const std::s
                        info.ftLastWriteTime.dwLowDateTime;
         return id;
     }
+}
+
+namespace {
+
+// A SID as its string form, which is digits, letters and dashes only;
+// empty when the system cannot say it.
+std::string SidText(PSID sid) {
+    if (sid == nullptr) return std::string();
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text) || text == nullptr) return std::string();
+    std::string narrow;
+    for (const wchar_t* c = text; *c != L'\0'; ++c)
+        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    ::LocalFree(text);
+    return narrow;
+}
+
+}  // namespace
+
+std::int32_t Win32FileSystem::ReadAccess(const std::string& path, RegView view,
+                                         AccessList& access) {
+    access = AccessList();
+    std::wstring wide;
+    if (!SystemPath(path, wide)) return ERROR_INVALID_NAME;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD status = 0;
+    {
+        RedirectionOff off(view == RegView::Bits64);
+        status = ::GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                         &owner, nullptr, &dacl, nullptr, &descriptor);
+    }
+    if (status != ERROR_SUCCESS) return static_cast<std::int32_t>(status);
+    access.owner = SidText(owner);
+    access.hasDacl = dacl != nullptr;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace) || ace == nullptr) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        AccessEntry entry;
+        entry.flags = header->AceFlags;
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
+            header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            // Both kinds share one layout: the header, the mask, the SID.
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            entry.type = header->AceType == ACCESS_ALLOWED_ACE_TYPE ? AccessEntry::Type::Allow
+                                                                    : AccessEntry::Type::Deny;
+            entry.mask = allowed->Mask;
+            entry.sid = SidText(&allowed->SidStart);
+        } else {
+            entry.type = AccessEntry::Type::Other;
+        }
+        access.entries.push_back(std::move(entry));
+    }
+    ::LocalFree(descriptor);
+    return 0;
+}
 
 }  // namespace tolvane::win32

@@ -40,6 +40,9 @@ class Win32FileSystem : public FileSystem {
     // The volume serial number and file index of the opened file, with its
     // size and last write.
     FileIdentity Identify(const std::string& path, RegView view) override;
+    // GetNamedSecurityInfoW for the owner and the DACL, redirection off as in
+    // Inspect; each SID in its string form.
+    std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) override;
 
   private:
     // The text as UTF-16, up to a zero as the ANSI calls take it; false for

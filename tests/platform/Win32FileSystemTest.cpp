@@ -286,6 +286,34 @@ TEST_F(Win32Files, ListFolderGivesTheNamesThatMatch) {
     EXPECT_TRUE(names.empty());
 }
 
+// Wine reports a file's Unix mode as its DACL: the others' bits become an
+// entry for Everyone, read and execute without the write bit.
+TEST_F(Win32Files, ReadAccessGivesTheOwnerAndTheEntriesAsStored) {
+    const std::string name = "Caf\xC3\xA9.dll";
+    dir.Write("probe.dll", "x");
+    ASSERT_TRUE(WriteWide(Wide(dir.Path() + "\\" + name), "x"));
+    for (const std::string& path :
+         {dir.Path(), dir.Path() + "\\probe.dll", dir.Path() + "\\" + name}) {
+        AccessList access;
+        ASSERT_EQ(utf8.ReadAccess(path, RegView::Native, access), 0) << path;
+        EXPECT_TRUE(access.hasDacl) << path;
+        EXPECT_EQ(access.owner.rfind("S-1-5-", 0), 0u) << access.owner;
+        bool everyone = false;
+        for (const AccessEntry& e : access.entries) {
+            EXPECT_EQ(e.sid.rfind("S-1-", 0), 0u) << e.sid;
+            if (e.sid != "S-1-1-0" || e.type != AccessEntry::Type::Allow) continue;
+            everyone = true;
+            EXPECT_EQ(e.mask & 0x2u, 0u) << std::hex << e.mask;
+            EXPECT_NE(e.mask & 0x1u, 0u) << std::hex << e.mask;
+        }
+        EXPECT_TRUE(everyone) << path;
+    }
+    AccessList none;
+    const std::int32_t missing =
+        utf8.ReadAccess(dir.Path() + "\\missing.dll", RegView::Native, none);
+    EXPECT_TRUE(missing == ERROR_FILE_NOT_FOUND || missing == ERROR_PATH_NOT_FOUND) << missing;
+}
+
 TEST(LongPathForm, OnlyAnAbsolutePathPastTheLimitTakesTheLongForm) {
     const std::wstring name(300, L'a');
     struct Case {
@@ -417,6 +445,10 @@ TEST_F(SystemFolderFiles, TheSixtyFourBitViewSeesTheSystemFolderOf64BitPrograms)
     EXPECT_EQ(names, std::vector<std::string>{"tolvane-x64-only.dll"});
     EXPECT_EQ(files.ListFolder(Utf8(system32), "tolvane-*-only.dll", RegView::Bits32, names), 0);
     EXPECT_TRUE(names.empty());
+    // Its descriptor too is read where 64-bit programs find it.
+    AccessList access;
+    EXPECT_EQ(files.ReadAccess(only, RegView::Bits64, access), 0);
+    EXPECT_NE(files.ReadAccess(only, RegView::Bits32, access), 0);
     // The redirection is back on at once: this thread's own calls see
     // SysWOW64 again.
     EXPECT_EQ(::GetFileAttributesW(Wide(only).c_str()), INVALID_FILE_ATTRIBUTES);
