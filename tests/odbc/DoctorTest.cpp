@@ -700,9 +700,11 @@ TEST(Doctor, AFunctionBehindAnApiSetIsTheImportersAndTheHostsLacksIt) {
     EXPECT_EQ(d.problems[0].loadError, 127);
     const std::string message = console::FindingMessage(d.problems[0]);
     EXPECT_NE(message.find("ucrtbase.dll (C:\\Windows\\SysWOW64\\ucrtbase.dll) has no powf, which "
-                           "c4otSDX.dll imports"),
+                           "c4otSDX.dll imports through the API set "
+                           "api-ms-win-crt-math-l1-1-0.dll"),
               std::string::npos)
         << message;
+    EXPECT_NE(message.find("update the Universal C Runtime"), std::string::npos) << message;
 }
 
 TEST(Doctor, AMissingSideBySideRunTimeNamesItsRedistributable) {
