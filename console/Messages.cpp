@@ -80,6 +80,17 @@ std::string FunctionMessage(const DoctorFinding& f, const std::string& why, bool
                           f.function.substr(1)
                     : f.function;
     const std::string file = FileName(f.path);
+    if (!f.apiSets.empty() && f.forwardedBy.empty()) {
+        // The host of an API set comes with Windows, not with the driver.
+        const bool ucrt = text::Upper(file) == "UCRTBASE.DLL";
+        return f.ChainText() + ": " + file + " (" + f.path + ") " + why + " " + what + ", which " +
+               f.importer + " imports through the API set " + f.apiSets.front() + ". " + file +
+               " is Windows' own and older than the driver needs: " +
+               (ucrt ? "update the Universal C Runtime (Windows Update, or the Microsoft Visual "
+                       "C++ 2015-2022 Redistributable (" +
+                           ViewMachine(f.viewMachine) + "))."
+                     : "the driver needs a newer Windows.");
+    }
     return f.ChainText() + ": " + file + " (" + f.path + ") " + why + " " + what +
            (f.forwardedBy.empty()
                 ? ", which " + f.importer + " imports"

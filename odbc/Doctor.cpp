@@ -533,6 +533,10 @@ void Doctor::CheckFunction(Walk& w, std::vector<std::string> chain, std::string 
         f.function = name.empty() ? "#" + std::to_string(ordinal) : name;
         f.byOrdinal = name.empty();
         f.loadError = 127;
+        // Taken through an API set: the host is Windows' own.
+        if (chain.size() >= 2 && IsApiSetName(chain[chain.size() - 2])) {
+            f.apiSets = {chain[chain.size() - 2]};
+        }
         w.Report(delayed, std::move(f));
     };
     for (int hop = 0;; ++hop) {

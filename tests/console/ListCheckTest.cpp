@@ -159,6 +159,29 @@ TEST_F(ListTest, EachDriverHasWhatCheckGivesIt) {
     EXPECT_EQ(codes[kTopSpeed], (std::vector<std::string>{"dsn-in-64-bit-view"}));
 }
 
+// One run judges every driver: a helper.dll beside each of two drivers is
+// two files, found from each driver's own folder, and two verdicts.
+TEST_F(ListTest, SameNamedHelpersBesideTwoDriversAreJudgedEach) {
+    for (const char* folder : {"C:\\Good", "C:\\Bad"}) {
+        PeRecipe driver;
+        driver.exports = {{"ConfigDSN", 0, ""}, {"SQLConnect", 0, ""}};
+        driver.imports = {{"helper.dll", {"HelperNew"}}};
+        files.AddFile(std::string(folder) + "\\c4otSDX.dll", WritePe(driver));
+        PeRecipe helper;
+        helper.exports = {{std::string(folder) == "C:\\Good" ? "HelperNew" : "HelperOld", 0, ""}};
+        files.AddFile(std::string(folder) + "\\helper.dll", WritePe(helper));
+        Register(registry, RegView::Bits32, folder + 3, std::string(folder) + "\\c4otSDX.dll");
+    }
+    ASSERT_EQ(Run({"list", "--json"}), 0);
+    const json doc = Parse(out);
+    std::map<std::string, std::vector<std::string>> codes;
+    for (const json& row : doc["drivers"]) {
+        for (const json& p : row["problems"]) codes[row["name"]].push_back(p["code"]);
+    }
+    EXPECT_EQ(codes["Good"], std::vector<std::string>{});
+    EXPECT_EQ(codes["Bad"], std::vector<std::string>{"dependency-missing-function"});
+}
+
 TEST_F(ListTest, EachViewsFilesAsItsDriverManagerSeesThem) {
     // A 32-bit process on 64-bit Windows: System32 is SysWOW64 to it, but
     // the 64-bit driver manager loads from the real System32.

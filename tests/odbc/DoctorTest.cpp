@@ -106,8 +106,9 @@ struct Machine {
     }
     // Windows 10's way: an API set schema in each system folder, with the
     // sets Windows' own DLLs here use, kernelbase.dll hosting them, and `more`.
-    void Schema(std::vector<testing::ApiSetRecipe::Set> more = {}) {
+    void Schema(std::vector<testing::ApiSetRecipe::Set> more = {}, std::uint32_t version = 6) {
         testing::ApiSetRecipe recipe;
+        recipe.version = version;
         recipe.sets = {{"api-ms-win-core-synch-l1-2-0", {{"", "kernelbase.dll"}}},
                        {"api-ms-win-crt-runtime-l1-1-0", {{"", "ucrtbase.dll"}}},
                        {"api-ms-win-crt-math-l1-1-0", {{"", "ucrtbase.dll"}}},
@@ -470,6 +471,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"dependency-missing-function: c4otSDX.dll -> api-ms-win-crt-math-l1-1-0.dll -> "
                   "ucrtbase.dll powf"},
                  {}},
+        WalkCase{"with an older schema's layout (Windows 8): the sets count as present",
+                 [](Machine& m) {
+                     m.Schema({}, 4);
+                     m.Put(kDriver, Driver({{"api-ms-win-crt-math-l1-1-0.dll", {"powf"}}}));
+                 },
+                 {},
+                 {}},
         WalkCase{"with a schema: a later version of a set is its entry's",
                  [](Machine& m) {
                      m.Schema();
@@ -766,9 +774,11 @@ TEST(Doctor, AFunctionBehindAnApiSetIsTheImportersAndTheHostsLacksIt) {
     EXPECT_EQ(d.problems[0].loadError, 127);
     const std::string message = console::FindingMessage(d.problems[0]);
     EXPECT_NE(message.find("ucrtbase.dll (C:\\Windows\\SysWOW64\\ucrtbase.dll) has no powf, which "
-                           "c4otSDX.dll imports"),
+                           "c4otSDX.dll imports through the API set "
+                           "api-ms-win-crt-math-l1-1-0.dll"),
               std::string::npos)
         << message;
+    EXPECT_NE(message.find("update the Universal C Runtime"), std::string::npos) << message;
 }
 
 TEST(Doctor, AMissingSideBySideRunTimeNamesItsRedistributable) {
