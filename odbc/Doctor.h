@@ -253,7 +253,7 @@ class Doctor {
     DriverDiagnosis Diagnose(const std::string& driverPath, const std::string& setupPath,
                              RegView view);
     // The version resource of one DLL.
-    DllFacts Describe(const std::string& path, RegView view);
+    DllFacts Describe(const std::string& path, RegView requested);
     // The parsed file, read on first use; the version resource only where
     // Describe asked for it.
     const PeTables& Tables(const std::string& path, RegView view);
