@@ -264,4 +264,13 @@ std::string OutlookAdvice(const Outlook& o) {
     return std::string();
 }
 
+std::string SignatureInvalidMessage(const std::string& path, const SignatureFacts& signature,
+                                    bool setup) {
+    return std::string(setup ? "The Setup DLL " : "The Driver DLL ") + path +
+           " was changed after it was signed" +
+           (signature.signer.empty() ? std::string() : " by " + signature.signer) +
+           ": its bytes no longer match the signature. Replace it with the file as its maker "
+           "shipped it.";
+}
+
 }  // namespace tolvane::console

@@ -22,4 +22,9 @@ std::string OutlookText(const Outlook& outlook);
 // What to do about what the program will see; empty when it connects.
 std::string OutlookAdvice(const Outlook& outlook);
 
+// dll-signature-invalid: the Driver (or Setup) DLL at `path` no longer
+// matches its signature.
+std::string SignatureInvalidMessage(const std::string& path, const SignatureFacts& signature,
+                                    bool setup);
+
 }  // namespace tolvane::console

@@ -170,10 +170,19 @@ FileFacts Doctor::Inspect(const std::string& path, RegView view) {
 }
 
 DllFacts Doctor::Describe(const std::string& path, RegView view) {
-    const PeTables& t = Tables(path, view == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32);
+    const RegView seen = view == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32;
+    const PeTables& t = Tables(path, seen);
     DllFacts facts;
     facts.read = t.image.pe && t.cannotRead.empty();
     facts.version = t.version;
+    // The signature of a file that is there, judged once per run.
+    if (t.image.readable) {
+        const std::string key = text::Upper(path) + "|" + std::to_string(static_cast<int>(seen));
+        auto found = signatures_.find(key);
+        if (found == signatures_.end())
+            found = signatures_.emplace(key, files_.Signature(path, seen)).first;
+        facts.signature = found->second;
+    }
     return facts;
 }
 

@@ -102,6 +102,7 @@ struct DoctorFinding {
 struct DllFacts {
     bool read = false;  // a PE image whose tables were read
     PeVersion version;
+    SignatureFacts signature;
 };
 
 struct DriverDiagnosis {
@@ -215,7 +216,7 @@ class Doctor {
     // none), as the driver manager of `view` loads them.
     DriverDiagnosis Diagnose(const std::string& driverPath, const std::string& setupPath,
                              RegView view);
-    // The version resource of one DLL.
+    // The version resource and the signature of one DLL.
     DllFacts Describe(const std::string& path, RegView view);
     // The parsed file, read on first use.
     const PeTables& Tables(const std::string& path, RegView view);
@@ -245,6 +246,7 @@ class Doctor {
     System& system_;
     std::map<std::string, std::unique_ptr<PeTables>> tables_;  // by upper-case path and view
     std::map<std::string, FileFacts> inspected_;               // the same
+    std::map<std::string, SignatureFacts> signatures_;         // the same
     std::map<std::string, Resolved> resolved_;                 // by name, folder and view
     std::map<int, std::unique_ptr<Place>> places_;             // by view
     std::map<std::string, DriverDiagnosis> diagnoses_;         // by Driver, Setup and view

@@ -81,7 +81,10 @@
       "a delay-loaded DLL, or the delay-load table, cannot be read")                               \
     X(kDsnDriverOneView, "dsn-driver-one-view", false, true,                                       \
       "`check --dsn`: a user data source, which 32-bit and 64-bit programs both read, names a "    \
-      "driver registered in one view only")
+      "driver registered in one view only")                                                        \
+    X(kDllSignatureInvalid, "dll-signature-invalid", false, false,                                 \
+      "the Driver or Setup DLL is signed, but its bytes no longer match the signature: it was "    \
+      "changed after signing; install refuses it unless `--force` is given")
 
 namespace tolvane {
 

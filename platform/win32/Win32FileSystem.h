@@ -35,6 +35,10 @@ class Win32FileSystem : public FileSystem {
     std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                            std::size_t count, std::vector<std::uint8_t>& bytes) override;
 
+    // ---- Signatures ----
+    // WinVerifyTrust's verdict and the signer's name (Win32Signature.cpp).
+    SignatureFacts Signature(const std::string& path, RegView view) override;
+
   private:
     // The text as UTF-16, up to a zero as the ANSI calls take it; false for
     // UTF-8 that is not well formed.

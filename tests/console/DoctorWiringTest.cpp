@@ -594,6 +594,10 @@ TEST_F(ConsoleFixture, CheckGoldenJson) {
       "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86)."
     }
   ],
+  "setupSignature": null,
+  "setupSigner": null,
+  "signature": "none",
+  "signer": null,
   "version": "3.1.0.5",
   "warnings": [
     {
