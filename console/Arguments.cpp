@@ -310,10 +310,9 @@ const char kDataSourceUsage[] =
 
 const char kUsageLine[] =
     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json] | remove "
-    "[--name "
-    "NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name NAME] "
-    "[--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | --help | "
-    "/? | --version";
+    "[--name NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name "
+    "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | "
+    "--help | /? | --version";
 
 std::string HelpText() {
     return std::string(
