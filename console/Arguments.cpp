@@ -48,17 +48,18 @@ const CommandForm kCommands[] = {
     {"install",
      Command::Install,
      DsnCommand::None,
-     {"--name", "--dll", "--json", "--dry-run"},
+     {"--name", "--dll", "--json", "--dry-run", "--force"},
      {},
      "--dll PATH",
      false,
-     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json]\n"
      "\n"
      "Registers the driver in the registry view of 32-bit programs and records\n"
      "this program's share of its usage count.\n"
      "\n"
      "  --dll PATH   the 32-bit driver DLL; %VARIABLES% in it are expanded\n"
      "  --name NAME  the driver's name\n"
+     "  --force      install a DLL that was changed after it was signed\n"
      "  --dry-run    run every check and show the changes without writing them\n"
      "  --json       print the result as a JSON document\n"},
     {"remove",
@@ -308,17 +309,17 @@ const char kDataSourceUsage[] =
 }  // namespace
 
 const char kUsageLine[] =
-    "Usage: TolvaneCmd install --dll PATH [--name NAME] [--dry-run] [--json] | remove [--name "
-    "NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name NAME] "
-    "[--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | --help | "
-    "/? | --version";
+    "Usage: TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json] | remove "
+    "[--name NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name "
+    "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | "
+    "--help | /? | --version";
 
 std::string HelpText() {
     return std::string(
                "TolvaneCmd registers, removes, lists and checks ODBC drivers in the\n"
                "registry view of 32-bit programs.\n"
                "\n"
-               "  TolvaneCmd install --dll PATH [--name NAME] [--dry-run] [--json]\n"
+               "  TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
@@ -332,9 +333,10 @@ std::string HelpText() {
            "are expanded. --dry-run runs every check and shows the changes without\n"
            "writing them. remove gives back this program's share of the driver's usage\n"
            "count and deletes the driver when no other installation uses it; --force\n"
-           "deletes it in every case. check reads the DLLs and what they import (no code\n"
-           "runs); --for judges the driver for a program's bitness, --dsn for a data\n"
-           "source's driver.\n"
+           "deletes it in every case. install refuses a DLL changed after it was signed\n"
+           "but with --force. check reads the DLLs, their signatures and what they\n"
+           "import (no code runs); --for judges the driver for a program's bitness,\n"
+           "--dsn for a data source's driver.\n"
            "\n"
            "Exit codes: 0 done or healthy, 1 check found what install repairs, 2 bad\n"
            "usage or bad input (nothing written), 3 the system refused, 4 check found\n"

@@ -40,6 +40,7 @@ enum class ProblemKind {
     Dll,                   // dll: the Driver DLL itself is wrong for its view
     Doctor,                // finding: what the doctor finds in the DLLs
     Access,                // access: who can replace what is loaded, or where it lies
+    SignatureInvalid,      // signature: a Driver or Setup DLL changed after it was signed
     ProgramCannotRun,      // program
     ProgramCannotConnect,  // reader.outlook: connecting with DRIVER={...} fails
     DsnCannotConnect,      // reader: a program that reads the data source fails
@@ -60,6 +61,11 @@ struct Problem {
     DllVerdict dll;
     DoctorFinding finding;
     AccessFinding access;
+    struct Signed {
+        std::string path;  // the Driver or Setup DLL
+        SignatureFacts facts;
+        bool setup = false;
+    } signature;
     ProgramFacts program;
     Reader reader;
 

@@ -247,6 +247,12 @@ int Install(const Arguments& args, Context& c) {
     const std::string path = c.files.FullPath(text::TrimRight(expanded));
     const DllVerdict dll = JudgeDll(c, path, kDriverView);
     if (dll.code != nullptr) return BadInput(c, DllMessage(dll));
+    // A DLL changed since it was signed is not registered but on purpose.
+    const SignatureFacts signature = c.files.Signature(path, kDriverView);
+    if (signature.kind == SignatureKind::Invalid && !args.force) {
+        return BadInput(c, SignatureInvalidMessage(path, signature, false) +
+                               " Nothing was written; --force installs it anyway.");
+    }
 
     WritersLock lock(&c.system, kWritersWaitMs);
     if (int code = StartWriting(c, lock, args.dryRun)) return code;

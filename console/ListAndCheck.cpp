@@ -173,11 +173,24 @@ std::string VersionText(const DllFacts& facts) {
 
 json OrNull(const std::string& s) { return s.empty() ? json(nullptr) : json(s); }
 
-// ", version 3.1.0.5, SoftVelocity": what the version resource says.
+// "valid", "untrusted", "none", "invalid", or null when the signature
+// could not be judged (the file is missing or unreadable, the verifier failed).
+json SignatureJson(const DllFacts& facts) {
+    const char* name = SignatureName(facts.signature.kind);
+    return *name != 0 ? json(name) : json(nullptr);
+}
+
+// ", version 3.1.0.5, SoftVelocity, signed by SoftVelocity Inc": what the
+// version resource and the signature say.
 std::string VersionLine(const DllFacts& facts) {
     std::string line;
     if (facts.version.present) line += ", version " + VersionText(facts);
     if (!facts.version.company.empty()) line += ", " + facts.version.company;
+    const SignatureFacts& s = facts.signature;
+    const std::string by = s.signer.empty() ? std::string() : " by " + s.signer;
+    if (s.kind == SignatureKind::Valid) line += ", signed" + by;
+    if (s.kind == SignatureKind::Untrusted) line += ", signed" + by + " (not trusted here)";
+    if (s.kind == SignatureKind::Invalid) line += ", signed" + by + " (changed since)";
     return line;
 }
 
@@ -218,6 +231,21 @@ struct Readers {
     AccessJudge access;
 };
 
+// The Setup DLL judged on its own: another file than the Driver DLL.
+bool SeparateSetup(const Health& h) { return !h.setup.empty() && !SamePath(h.setup, h.path); }
+
+// dll-signature-invalid for a Driver or Setup DLL changed after signing.
+void AddSignatureFindings(Health& h) {
+    auto add = [&](const std::string& path, const SignatureFacts& facts, bool setup) {
+        if (facts.kind != SignatureKind::Invalid) return;
+        Problem p = Found(kDllSignatureInvalid, ProblemKind::SignatureInvalid);
+        p.signature = {path, facts, setup};
+        h.found.Add(std::move(p));
+    };
+    add(h.path, h.diagnosis.driver.signature, false);
+    if (SeparateSetup(h)) add(h.setup, h.diagnosis.setup.signature, true);
+}
+
 Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values, RegView view) {
     Doctor& doctor = readers.doctor;
     Health h;
@@ -235,6 +263,7 @@ Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
         AddAccess(h.found, FlaggedFindings(h.path, h.setup));
+        AddSignatureFindings(h);
         return h;
     }
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
@@ -244,7 +273,17 @@ Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values
     // Which DLLs the walk met is not shown: a run over many drivers keeps none.
     std::vector<std::string>().swap(h.diagnosis.found);
     AddAccess(h.found, FlaggedFindings(h.path, h.setup));
+    AddSignatureFindings(h);
     return h;
+}
+
+// The Setup DLL's signature and signer, when it is another file than the
+// Driver DLL; null otherwise.
+json SetupSignatureJson(const Health& h) {
+    return SeparateSetup(h) ? SignatureJson(h.diagnosis.setup) : json(nullptr);
+}
+json SetupSignerJson(const Health& h) {
+    return SeparateSetup(h) ? OrNull(h.diagnosis.setup.signature.signer) : json(nullptr);
 }
 
 // A driver in the views' registrations as the driver managers read them.
@@ -470,6 +509,10 @@ int List(const Arguments& args, Context& c) {
                             {"keyExists", r.key},
                             {"version", OrNull(VersionText(facts))},
                             {"company", OrNull(facts.version.company)},
+                            {"signature", SignatureJson(facts)},
+                            {"signer", OrNull(facts.signature.signer)},
+                            {"setupSignature", SetupSignatureJson(*health)},
+                            {"setupSigner", SetupSignerJson(*health)},
                             {"problems", ProblemsJson(found.problems)},
                             {"warnings", ProblemsJson(found.warnings)}});
             const std::string driver = Text(r.values, "Driver");
@@ -685,6 +728,10 @@ json CheckJson(const CheckResult& r) {
                 {"warnings", ProblemsJson(r.found.warnings)},
                 {"version", OrNull(VersionText(facts))},
                 {"company", OrNull(facts.version.company)},
+                {"signature", SignatureJson(facts)},
+                {"signer", OrNull(facts.signature.signer)},
+                {"setupSignature", SetupSignatureJson(r.driver.health32)},
+                {"setupSigner", SetupSignerJson(r.driver.health32)},
                 {"dataSources", naming}};
     if (r.forProgram) {
         const ProgramFacts& program = r.program;

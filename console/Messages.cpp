@@ -520,6 +520,8 @@ std::string ProblemMessage(const Problem& p) {
             return FindingMessage(p.finding);
         case ProblemKind::Access:
             return AccessMessage(p.access);
+        case ProblemKind::SignatureInvalid:
+            return SignatureInvalidMessage(p.signature.path, p.signature.facts, p.signature.setup);
         case ProblemKind::ProgramCannotRun:
             return ProgramDescription(p.program);
         case ProblemKind::ProgramCannotConnect:
@@ -591,6 +593,15 @@ std::string AccessMessage(const AccessFinding& f) {
         slash != std::string::npos && text::Upper(f.dll.substr(0, slash)) == text::Upper(f.object);
     return who + "the folder " + f.object + (holds ? ", which holds " : ", above ") + what + runs +
            f.fix;
+}
+
+std::string SignatureInvalidMessage(const std::string& path, const SignatureFacts& signature,
+                                    bool setup) {
+    return std::string(setup ? "The Setup DLL " : "The Driver DLL ") + path +
+           " was changed after it was signed" +
+           (signature.signer.empty() ? std::string() : " by " + signature.signer) +
+           ": its bytes no longer match the signature. Replace it with the file as its maker "
+           "shipped it.";
 }
 
 }  // namespace tolvane::console

@@ -47,5 +47,9 @@ std::string ReaderLine(const Reader& reader);
 
 // The sentences of one of check's problems or warnings.
 std::string ProblemMessage(const Problem& problem);
+// dll-signature-invalid: the Driver (or Setup) DLL at `path` no longer
+// matches its signature.
+std::string SignatureInvalidMessage(const std::string& path, const SignatureFacts& signature,
+                                    bool setup);
 
 }  // namespace tolvane::console

@@ -275,6 +275,8 @@ DllFacts Doctor::Describe(const std::string& path, RegView requested) {
     } else {
         facts = FactsOf(*loaded->second);
     }
+    // The signature of a file that is there, judged once per run.
+    if (tables_.at(key)->image.readable) facts.signature = files_.Signature(path, view);
     described_.emplace(key, facts);
     return facts;
 }

@@ -117,6 +117,7 @@ struct DoctorFinding {
 struct DllFacts {
     bool read = false;  // a PE image whose tables were read
     PeVersion version;
+    SignatureFacts signature;
 };
 
 struct DriverDiagnosis {
@@ -252,7 +253,7 @@ class Doctor {
     // none), as the driver manager of `view` loads them.
     DriverDiagnosis Diagnose(const std::string& driverPath, const std::string& setupPath,
                              RegView view);
-    // The version resource of one DLL.
+    // The version resource and the signature of one DLL.
     DllFacts Describe(const std::string& path, RegView requested);
     // The parsed file, read on first use; the version resource only where
     // Describe asked for it.

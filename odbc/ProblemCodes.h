@@ -110,7 +110,10 @@
     X(kDllLocationFlagged, "dll-location-flagged", false, true,                                    \
       "the Driver or Setup DLL lies in a place that endpoint security flags for a driver "         \
       "(ProgramData, a Temp folder, the Public user's folders, PerfLogs ...): registering it "     \
-      "raises an alert")
+      "raises an alert")                                                                           \
+    X(kDllSignatureInvalid, "dll-signature-invalid", false, false,                                 \
+      "the Driver or Setup DLL is signed, but its bytes no longer match the signature: it was "    \
+      "changed after signing; install refuses it unless `--force` is given")
 
 namespace tolvane {
 

@@ -45,6 +45,32 @@ struct AccessList {
     std::vector<AccessEntry> entries;
 };
 
+// ---- Signatures -------------------------------------------------------------
+
+// What a file's Authenticode signature says.
+enum class SignatureKind {
+    Unknown,    // not judged: the file could not be opened, or the verifier itself failed
+    None,       // no signature, or no form of file that can carry one
+    Valid,      // the signature matches the bytes and chains to a trusted root
+    Untrusted,  // the signature matches the bytes, but its certificate is not trusted here
+    Invalid,    // the bytes no longer match the signature, or the signature is damaged
+};
+
+struct SignatureFacts {
+    SignatureKind kind = SignatureKind::Unknown;
+    // The signing (leaf) certificate's display name; empty without a
+    // signature or when it cannot be read.
+    std::string signer;
+    // The verifier's answer as an HRESULT (0 for a valid signature), or the
+    // system's reason the file could not be opened.
+    std::uint32_t status = 0;
+};
+
+// The kind that a verifier's answer (WinVerifyTrust's HRESULT) stands for.
+SignatureKind SignatureKindOf(std::uint32_t result);
+// "valid", "untrusted", "none", "invalid"; empty for Unknown.
+const char* SignatureName(SignatureKind kind);
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -85,6 +111,12 @@ class FileSystem {
     // path seen as in Inspect. Only the security descriptor is read; nothing
     // is opened for writing. 0, or the system's reason it could not be read.
     virtual std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) = 0;
+
+    // ---- Signatures ----
+    // The file's signature, the path seen as in Inspect. Nothing of the file
+    // runs (it is not loaded), and nothing is fetched from the network: no
+    // revocation check, no certificate download.
+    virtual SignatureFacts Signature(const std::string& path, RegView view) = 0;
 };
 
 }  // namespace tolvane

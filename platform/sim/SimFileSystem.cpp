@@ -248,4 +248,53 @@ std::int32_t SimFileSystem::ReadAccess(const std::string& path, RegView view, Ac
     return 0;
 }
 
+// ---- Signatures ----
+
+void SimFileSystem::SetSignature(const std::string& path, SignatureKind kind,
+                                 const std::string& signer) {
+    SignatureFacts facts;
+    facts.kind = kind;
+    facts.signer = signer;
+    // The answer WinVerifyTrust gives for each kind.
+    switch (kind) {
+        case SignatureKind::Valid:
+            facts.status = 0;
+            break;
+        case SignatureKind::None:
+            facts.status = 0x800B0100;  // TRUST_E_NOSIGNATURE
+            break;
+        case SignatureKind::Untrusted:
+            facts.status = 0x800B0109;  // CERT_E_UNTRUSTEDROOT
+            break;
+        case SignatureKind::Invalid:
+            facts.status = 0x80096010;  // TRUST_E_BAD_DIGEST
+            break;
+        case SignatureKind::Unknown:
+            facts.status = 0x800B010B;  // TRUST_E_FAIL
+            break;
+    }
+    signatures_[Key(path)] = facts;
+}
+
+void SimFileSystem::FailSignature(const std::string& path, std::uint32_t status) {
+    SignatureFacts facts;
+    facts.status = status;
+    signatures_[Key(path)] = facts;
+}
+
+SignatureFacts SimFileSystem::Signature(const std::string& path, RegView view) {
+    const std::string seen = Seen(path, view);
+    const FileFacts facts = Inspect(path, view);
+    SignatureFacts s;
+    if (!facts.exists || facts.folder || unreadable_.count(Key(seen)) != 0) {
+        s.status = !facts.exists ? static_cast<std::uint32_t>(facts.status) : 5;
+        return s;
+    }
+    auto set = signatures_.find(Key(seen));
+    if (set != signatures_.end()) return set->second;
+    s.kind = SignatureKind::None;
+    s.status = 0x800B0100;  // TRUST_E_NOSIGNATURE
+    return s;
+}
+
 }  // namespace tolvane::sim

@@ -45,6 +45,15 @@ class SimFileSystem : public FileSystem {
     // access denied), whatever is there.
     void FailPath(const std::string& path, std::int32_t status);
 
+    // ---- Signatures ----
+    // A file's signature as the verifier judges it (`kind`) and the name of
+    // its signer; a file without one set has no signature. FailSignature:
+    // the verifier fails for the file with `status`, as it does when it
+    // cannot read it.
+    void SetSignature(const std::string& path, SignatureKind kind, const std::string& signer = "");
+    void FailSignature(const std::string& path, std::uint32_t status);
+    SignatureFacts Signature(const std::string& path, RegView view) override;
+
     // A 32-bit process on 64-bit Windows: outside the 64-bit view, a path in
     // `systemFolder` is read from `wow64Folder` instead.
     bool wow64 = false;
@@ -72,7 +81,8 @@ class SimFileSystem : public FileSystem {
     };
     std::map<std::string, Stamp> stamps_;  // the same
     void Written(const std::string& path);
-    std::map<std::string, AccessList> access_;  // the same
+    std::map<std::string, AccessList> access_;          // the same
+    std::map<std::string, SignatureFacts> signatures_;  // the same
     // The path that the system opens for `path` in `view`.
     std::string Seen(const std::string& path, RegView view) const;
     struct Entry {

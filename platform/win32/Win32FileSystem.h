@@ -44,6 +44,10 @@ class Win32FileSystem : public FileSystem {
     // Inspect; each SID in its string form.
     std::int32_t ReadAccess(const std::string& path, RegView view, AccessList& access) override;
 
+    // ---- Signatures ----
+    // WinVerifyTrust's verdict and the signer's name (Win32Signature.cpp).
+    SignatureFacts Signature(const std::string& path, RegView view) override;
+
   private:
     // The text as UTF-16, up to a zero as the ANSI calls take it; false for
     // UTF-8 that is not well formed.

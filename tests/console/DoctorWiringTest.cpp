@@ -705,6 +705,10 @@ TEST_F(ConsoleFixture, CheckGoldenJson) {
       "view": "32-bit"
     }
   ],
+  "setupSignature": null,
+  "setupSigner": null,
+  "signature": "none",
+  "signer": null,
   "version": "3.1.0.5",
   "warnings": [
     {

@@ -95,6 +95,10 @@ json Row(const char* name, const char* view, const char* driver, const char* set
                 {"keyExists", key},
                 {"version", nullptr},
                 {"company", nullptr},
+                {"signature", exists ? json("none") : json(nullptr)},
+                {"signer", nullptr},
+                {"setupSignature", nullptr},
+                {"setupSigner", nullptr},
                 {"problems", !problems.is_null() ? problems
                              : problem.is_null() ? json::array()
                                                  : json::array({problem})},

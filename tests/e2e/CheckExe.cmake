@@ -34,15 +34,15 @@ else()
 endif()
 
 # Windows' own DLLs; msvcrt.dll is the C run-time that every Windows has.
-# shell32 and comdlg32 are Windows' own too, but loaded at their first use:
-# importing them slows every start. The console program has no window to
-# show, so not even the window DLLs.
+# shell32, comdlg32, wintrust and crypt32 are Windows' own too, but loaded at
+# their first use: importing them slows every start. The console program has
+# no window to show, so not even the window DLLs.
 if(KIND STREQUAL "console")
     set(own KERNEL32.DLL ADVAPI32.DLL MSVCRT.DLL)
 else()
     set(own KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL MSVCRT.DLL)
 endif()
-set(loaded_later SHELL32.DLL COMDLG32.DLL)
+set(loaded_later SHELL32.DLL COMDLG32.DLL WINTRUST.DLL CRYPT32.DLL)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 if(NOT imports)
     fail("no imports found")

@@ -24,3 +24,15 @@ int __stdcall ConfigDSN(void* window, unsigned short request, const char* driver
     (void)window, (void)request, (void)driver, (void)attributes;
     return 0;
 }
+
+#ifdef MARK_LOAD
+/* The signature tests' copy: loading it leaves a mark in the process, so
+   that a test sees whether anything ran it. */
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    (void)instance, (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) SetEnvironmentVariableA("TOLVANE_TEST_DLL_LOADED", "1");
+    return TRUE;
+}
+#endif

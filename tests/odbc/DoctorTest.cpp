@@ -38,7 +38,12 @@ class CountingFiles : public sim::SimFileSystem {
         ++reads[text::Upper(path)];
         return SimFileSystem::ReadBytes(path, view, offset, count, bytes);
     }
+    SignatureFacts Signature(const std::string& path, RegView view) override {
+        ++signatures[text::Upper(path)];
+        return SimFileSystem::Signature(path, view);
+    }
     std::map<std::string, int> reads;
+    std::map<std::string, int> signatures;  // the Driver and Setup DLLs' only
 };
 
 PeRecipe Dll(std::uint16_t machine = kMachineX86) {
@@ -885,6 +890,9 @@ TEST(Doctor, EachFileIsReadOnceWhateverSharesIt) {
         EXPECT_EQ(count, 1) << path;
     }
     EXPECT_EQ(read, expected);
+    const std::map<std::string, int> signatures = {{"C:\\DRIVERS\\C4OTRDX.DLL", 1},
+                                                   {"C:\\DRIVERS\\C4OTSDX.DLL", 1}};
+    EXPECT_EQ(m.files.signatures, signatures);
 }
 
 // Many drivers, each its own file, over the same Windows DLLs: what those
@@ -943,7 +951,7 @@ TEST(Doctor, ASharedVerdictHoldsOnlyForTheSameFileFoundTheSameWay) {
     }
 }
 
-TEST(Doctor, VersionAndCompanyOfEachDll) {
+TEST(Doctor, VersionCompanyAndSignatureOfEachDll) {
     Machine m;
     PeRecipe driver = Driver();
     driver.version = true;
@@ -951,6 +959,8 @@ TEST(Doctor, VersionAndCompanyOfEachDll) {
     driver.company = "SoftVelocity";
     m.Put(kDriver, driver);
     m.Put("C:\\Drivers\\setup.dll", WithExports(Dll(), {"ConfigDSN"}));
+    m.files.SetSignature(kDriver, SignatureKind::Valid, "SoftVelocity Inc");
+    m.files.SetSignature("C:\\Drivers\\setup.dll", SignatureKind::Invalid, "Someone");
     Doctor doctor(m.files, m.registry, m.system);
     const DriverDiagnosis d = doctor.Diagnose(kDriver, "C:\\Drivers\\setup.dll", RegView::Bits32);
     EXPECT_TRUE(d.driver.read);
@@ -959,6 +969,10 @@ TEST(Doctor, VersionAndCompanyOfEachDll) {
     EXPECT_EQ(d.driver.version.company, "SoftVelocity");
     EXPECT_TRUE(d.setup.read);
     EXPECT_FALSE(d.setup.version.present);
+    EXPECT_EQ(d.driver.signature.kind, SignatureKind::Valid);
+    EXPECT_EQ(d.driver.signature.signer, "SoftVelocity Inc");
+    EXPECT_EQ(d.setup.signature.kind, SignatureKind::Invalid);
+    EXPECT_EQ(d.setup.signature.signer, "Someone");
 }
 
 // ---------------------------------------------------------------------------
