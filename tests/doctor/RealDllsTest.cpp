@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "console/Messages.h"
 #include "odbc/Doctor.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Registry.h"
@@ -84,7 +85,7 @@ std::string Unjudged(FileSystem& files, Doctor& doctor, const std::string& path,
         }
     }
     if (!t.image.pe) return std::string("not a PE image, ") + t.notPeKind;
-    if (!t.cannotRead.empty()) return t.cannotRead;
+    if (!t.cannotRead.empty()) return console::PeReasonText(t.cannotRead);
     return std::string("built for ") + MachineName(t.image.machine);
 }
 
