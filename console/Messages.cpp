@@ -229,7 +229,8 @@ std::string Sentences(const DoctorFinding& f) {
             return f.ChainText() + ": " + culprit +
                    " is missing: it is in none of the folders the loader searches (" +
                    (f.ownFolder.empty() ? "" : "the DLL's own folder " + f.ownFolder + ", ") +
-                   f.systemFolder + ", " + f.windowsFolder + " and the machine's PATH)." +
+                   f.systemFolder + ", " + f.windowsFolder + "\\System, " + f.windowsFolder +
+                   ", the machine's PATH and the user's PATH)." +
                    (text::Upper(culprit) == "UCRTBASE.DLL"
                         ? " It is the Universal C Runtime: install the Microsoft Visual C++ "
                           "2015-2022 Redistributable (" +

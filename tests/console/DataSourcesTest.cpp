@@ -94,8 +94,8 @@ void BrokenDriver(sim::SimPlatform& p) {
 }
 const std::string kGoneMessage =
     "c4otSDX.dll -> c4otGONE.dll: c4otGONE.dll is missing: it is in none of the folders the "
-    "loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows "
-    "and the machine's PATH).";
+    "loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, "
+    "C:\\Windows\\System, C:\\Windows, the machine's PATH and the user's PATH).";
 
 const std::vector<std::string> kAddSales = {"dsn",    "add",
                                             "--name", "Sales",

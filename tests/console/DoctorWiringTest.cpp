@@ -600,8 +600,9 @@ TEST_F(ConsoleFixture, CheckGoldenPlain) {
         "Specified driver could not be loaded due to system error 126: The specified module could "
         "not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll "
         "-> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader "
-        "searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the "
-        "machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ "
+        "searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, "
+        "C:\\Windows\\System, C:\\Windows, the machine's PATH and the user's PATH). It is part of "
+        "the Visual C++ run time: install the Microsoft Visual C++ "
         "2015-2022 Redistributable (x86).\n"
         "A 64-bit program using Mine (user) will see: IM014 [Microsoft][ODBC Driver Manager] The "
         "specified DSN contains an architecture mismatch between the Driver and Application What "
@@ -611,14 +612,16 @@ TEST_F(ConsoleFixture, CheckGoldenPlain) {
         "\"TopSpeed ODBC Driver\" has 2 problems:\n"
         "  dependency-missing: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none "
         "of the folders the loader searches (the DLL's own folder C:\\Drivers, "
-        "C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ "
+        "C:\\Windows\\SysWOW64, C:\\Windows\\System, C:\\Windows, the machine's PATH and the "
+        "user's PATH). It is part of the Visual C++ "
         "run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).\n"
         "  dsn-cannot-connect: A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC "
         "Driver Manager] Specified driver could not be loaded due to system error 126: The "
         "specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). "
         "What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the "
         "folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, "
-        "C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the "
+        "C:\\Windows\\System, C:\\Windows, the machine's PATH and the user's PATH). It is part of "
+        "the Visual C++ run time: install the "
         "Microsoft Visual C++ 2015-2022 Redistributable (x86).\n"
         "It is installed as install writes it, but needs an administrator to repair the rest.\n"
         "Warning: The user data source \"Mine\" is read by 32-bit and 64-bit programs, but "
@@ -650,7 +653,7 @@ TEST_F(ConsoleFixture, CheckGoldenJson) {
       {
         "definedIn": "32-bit",
         "outlook": {
-          "advice": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+          "advice": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows\\System, C:\\Windows, the machine's PATH and the user's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
           "connects": false,
           "state": "IM003",
           "systemError": 126,
@@ -695,13 +698,13 @@ TEST_F(ConsoleFixture, CheckGoldenJson) {
       ],
       "code": "dependency-missing",
       "installRepairs": false,
-      "message": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+      "message": "c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows\\System, C:\\Windows, the machine's PATH and the user's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
       "view": "32-bit"
     },
     {
       "code": "dsn-cannot-connect",
       "installRepairs": false,
-      "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
+      "message": "A 32-bit program using Mine (user) will see: IM003 [Microsoft][ODBC Driver Manager] Specified driver could not be loaded due to system error 126: The specified module could not be found. (TopSpeed ODBC Driver, C:\\Drivers\\c4otSDX.dll). What to do: c4otSDX.dll -> MSVCP140.dll: MSVCP140.dll is missing: it is in none of the folders the loader searches (the DLL's own folder C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows\\System, C:\\Windows, the machine's PATH and the user's PATH). It is part of the Visual C++ run time: install the Microsoft Visual C++ 2015-2022 Redistributable (x86).",
       "view": "32-bit"
     }
   ],

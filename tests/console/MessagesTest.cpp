@@ -33,7 +33,8 @@ DoctorFinding Base() {
 
 const char kSearched[] =
     " is missing: it is in none of the folders the loader searches (the DLL's own folder "
-    "C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows and the machine's PATH).";
+    "C:\\Drivers, C:\\Windows\\SysWOW64, C:\\Windows\\System, C:\\Windows, the machine's PATH and "
+    "the user's PATH).";
 const char kOtherVersion[] =
     ". It is another version of helper.dll than the one the driver was built with: install the "
     "version the driver's vendor ships with it.";
