@@ -722,7 +722,9 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view, 
 }
 
 PeReason ReadPeMapFault(FileSystem& files, const std::string& path, RegView view) {
-    return ReadPe(files, path, view, true, false).mapFault;
+    const PeTables t = ReadPe(files, path, view, true, false);
+    // Headers the reader cannot get through are headers the loader cannot map.
+    return t.mapFault.empty() && t.image.pe ? t.cannotRead : t.mapFault;
 }
 
 const PeExport* FindExport(const PeTables& tables, const std::string& name) {

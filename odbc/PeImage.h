@@ -194,7 +194,9 @@ PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view,
                       bool withVersion = true);
 
 // The `mapFault` of the file at `path`, read from its headers and section
-// table only: empty when the loader can map it, or when it is no PE image.
+// table only, or why those headers cannot be read (cut short, a section
+// table past the end): empty when the loader can map it, or when it is no
+// PE image.
 PeReason ReadPeMapFault(FileSystem& files, const std::string& path, RegView view);
 
 // The export of `name` (exact case), or of `ordinal`; null when there is none.

@@ -287,6 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "\".tables\" runs past the end of the file, to 0xC00 of its 0x400 bytes. The "
                     "loader refuses to map it, so no program can load it.\n",
                     nullptr},
+        CommandCase{"a DLL cut inside its section table, as a copy cut short leaves it",
+                    {"install", "--dll", kDll},
+                    [](sim::SimPlatform& p) {
+                        std::vector<std::uint8_t> b = DriverFile(0x014C);
+                        PeLayout l;
+                        WritePe(PeRecipe{}, &l);
+                        b.resize(l.sectionHeader + 8);
+                        p.files.AddFile(kDll, b);
+                    },
+                    2,
+                    "",
+                    "error: C:\\Drivers\\c4otSDX.dll is damaged: the section table runs past the "
+                    "end of the file. The loader refuses to map it, so no program can load it.\n",
+                    nullptr},
         CommandCase{"a 16-bit DLL",
                     {"install", "--dll", kDll},
                     [](sim::SimPlatform& p) { p.files.AddFile(kDll, NeDllFile()); },
@@ -522,7 +536,7 @@ TEST(InstallRace, ARollbackKeepsWhatOthersWroteInAKeyItCreated) {
     Services services = platform.AsServices();
     services.registry = &registry;
     ScopedServices installed(services);
-    platform.files.AddFile(kDll, PeFile(0x014C, true));
+    platform.files.AddFile(kDll, DriverFile(0x014C));
     registry.TamperReads(kDrivers, kTopSpeed, Sz("Lost"));
     console::Output output;
     EXPECT_EQ(console::Run({"install", "--dll", kDll}, output), 3);
