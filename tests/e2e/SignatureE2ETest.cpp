@@ -4,21 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/SignedDlls.h"
 #include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
 #include "tests/e2e/TolvaneCmdRun.h"
-
-#ifndef SIGNED_DLL_FROM_TEST
-#error "SIGNED_DLL_FROM_TEST: the signed test DLL relative to this test program"
-#endif
-#ifndef MARKED_DLL_FROM_TEST
-#error "MARKED_DLL_FROM_TEST: the unsigned test DLL relative to this test program"
-#endif
 
 namespace tolvane::testing {
 namespace {
@@ -28,11 +20,6 @@ using nlohmann::json;
 constexpr char kName[] = "Tolvane Signature E2E";
 const std::string kKey = std::string("SOFTWARE\\ODBC\\ODBCINST.INI\\") + kName;
 const std::string kNameOption = std::string("--name \"") + kName + "\"";
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool KeyExists() {
     HKEY k = nullptr;
@@ -48,15 +35,8 @@ bool KeyExists() {
 class SignatureE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string signedBytes = ReadAll(BesideThisProgram(SIGNED_DLL_FROM_TEST));
-        ASSERT_GT(signedBytes.size(), 0x200u);
-        dir.Write("c4otUNS.dll", ReadAll(BesideThisProgram(MARKED_DLL_FROM_TEST)));
-        dir.Write("c4otSIG.dll", signedBytes);
-        // A byte of the DOS stub's text: covered by the signature's digest.
-        std::string changed = signedBytes;
-        ASSERT_EQ(changed.substr(0x4E, 4), "This");
-        changed[0x4E] = 't';
-        dir.Write("c4otCHG.dll", changed);
+        ASSERT_NO_FATAL_FAILURE(
+            testing::WriteSignatureCases(dir, "c4otUNS.dll", "c4otSIG.dll", "c4otCHG.dll"));
         Cmd("remove --force " + kNameOption);
         ASSERT_FALSE(KeyExists());
     }

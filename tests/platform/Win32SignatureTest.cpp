@@ -4,20 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/win32/Win32FileSystem.h"
+#include "tests/SignedDlls.h"
 #include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
-
-#ifndef SIGNED_DLL_FROM_TEST
-#error "SIGNED_DLL_FROM_TEST: the signed test DLL relative to this test program"
-#endif
-#ifndef MARKED_DLL_FROM_TEST
-#error "MARKED_DLL_FROM_TEST: the unsigned test DLL relative to this test program"
-#endif
 
 namespace tolvane::win32 {
 namespace {
@@ -26,11 +18,6 @@ using testing::BesideThisProgram;
 using testing::TempDir;
 
 constexpr char kLoadedMark[] = "TOLVANE_TEST_DLL_LOADED";
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool Loaded() { return ::GetEnvironmentVariableA(kLoadedMark, nullptr, 0) != 0; }
 
@@ -43,16 +30,8 @@ struct Expected {
 TEST(Win32Signature, ReadsEachCaseWithoutLoadingTheDll) {
     ::SetEnvironmentVariableA(kLoadedMark, nullptr);
     TempDir dir;
-    const std::string signedBytes = ReadAll(BesideThisProgram(SIGNED_DLL_FROM_TEST));
-    ASSERT_GT(signedBytes.size(), 0x200u);
-    dir.Write("unsigned.dll", ReadAll(BesideThisProgram(MARKED_DLL_FROM_TEST)));
-    dir.Write("signed.dll", signedBytes);
-    // One byte of the DOS stub's text, which the signature's digest covers
-    // (it leaves out only the checksum and the certificate table).
-    std::string changed = signedBytes;
-    ASSERT_EQ(changed.substr(0x4E, 4), "This");
-    changed[0x4E] = 't';
-    dir.Write("changed.dll", changed);
+    ASSERT_NO_FATAL_FAILURE(
+        testing::WriteSignatureCases(dir, "unsigned.dll", "signed.dll", "changed.dll"));
 
     Win32FileSystem files(TextEncoding::Utf8);
     const Expected cases[] = {
