@@ -256,6 +256,18 @@ FileFacts Doctor::Inspect(const std::string& path, RegView view) {
     return found->second;
 }
 
+namespace {
+
+// A PE file whose headers were read and whose certificate table is empty
+// or absent: WinVerifyTrust judges only an embedded signature, and there
+// is none.
+bool Unsigned(const PeTables& t) {
+    if (t.magic != kPe32Magic && t.magic != kPe32PlusMagic) return false;
+    return t.directories.size() <= kDirSecurity || t.directories[kDirSecurity].size == 0;
+}
+
+}  // namespace
+
 DllFacts Doctor::Describe(const std::string& path, RegView requested) {
     const RegView view = requested == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32;
     const std::string key = TableKey(path, view);
@@ -275,8 +287,16 @@ DllFacts Doctor::Describe(const std::string& path, RegView requested) {
     } else {
         facts = FactsOf(*loaded->second);
     }
-    // The signature of a file that is there, judged once per run.
-    if (tables_.at(key)->image.readable) facts.signature = files_.Signature(path, view);
+    // The signature of a file that is there, judged once per run. A PE
+    // file whose certificate table is empty carries no signature that the
+    // verifier could judge: it is not asked.
+    const PeTables& t = *tables_.at(key);
+    if (t.image.readable && Unsigned(t)) {
+        facts.signature.kind = SignatureKind::None;
+        facts.signature.status = 0x800B0100;  // TRUST_E_NOSIGNATURE, as the verifier says
+    } else if (t.image.readable) {
+        facts.signature = files_.Signature(path, view);
+    }
     described_.emplace(key, facts);
     return facts;
 }

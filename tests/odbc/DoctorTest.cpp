@@ -873,6 +873,8 @@ TEST(Doctor, EachFileIsReadOnceWhateverSharesIt) {
     m.Put(kDriver, Driver({kHelper, {"msvcrt.dll", {"malloc"}}}));
     m.Put("C:\\Drivers\\c4otRDX.dll", Driver({kHelper, {"msvcrt.dll", {"free"}}}));
     m.Put(std::string(kFolder) + "helper.dll", Helper({{"msvcrt.dll", {"free"}}}));
+    m.files.SetSignature(kDriver, SignatureKind::Valid);
+    m.files.SetSignature("C:\\Drivers\\c4otRDX.dll", SignatureKind::Valid);
     Doctor doctor(m.files, m.registry, m.system);
     for (int round = 0; round < 3; ++round) {
         EXPECT_TRUE(doctor.Diagnose(kDriver, kDriver, RegView::Bits32).problems.empty());
@@ -973,6 +975,28 @@ TEST(Doctor, VersionCompanyAndSignatureOfEachDll) {
     EXPECT_EQ(d.driver.signature.signer, "SoftVelocity Inc");
     EXPECT_EQ(d.setup.signature.kind, SignatureKind::Invalid);
     EXPECT_EQ(d.setup.signature.signer, "Someone");
+}
+
+// The verifier is asked only about a file that can carry a signature: a PE
+// file with a certificate table, or a file that is no PE image at all.
+TEST(Doctor, OnlyAFileWithACertificateTableGoesToTheVerifier) {
+    Machine m;
+    const std::string kSigned = "C:\\Drivers\\signed.dll";
+    const std::string kText = "C:\\Drivers\\notes.dll";
+    m.Put(kDriver, Driver());
+    m.Put(kSigned, Driver());
+    m.files.SetSignature(kSigned, SignatureKind::Valid, "SoftVelocity Inc");
+    m.files.AddFile(kText, std::vector<std::uint8_t>{'t', 'e', 'x', 't'});
+    Doctor doctor(m.files, m.registry, m.system);
+    auto checks = [&](const std::string& path) { return m.files.signatures[text::Upper(path)]; };
+    const SignatureFacts unsigned_ = doctor.Describe(kDriver, RegView::Bits32).signature;
+    EXPECT_EQ(unsigned_.kind, SignatureKind::None);
+    EXPECT_EQ(unsigned_.status, 0x800B0100u);
+    EXPECT_EQ(checks(kDriver), 0);
+    EXPECT_EQ(doctor.Describe(kSigned, RegView::Bits32).signature.kind, SignatureKind::Valid);
+    EXPECT_EQ(checks(kSigned), 1);
+    doctor.Describe(kText, RegView::Bits32);
+    EXPECT_EQ(checks(kText), 1);
 }
 
 // ---------------------------------------------------------------------------
