@@ -242,34 +242,35 @@ std::int32_t Win32FileSystem::ListFolder(const std::string& folder, const std::s
         return static_cast<std::int32_t>(error);
     }
     return 0;
-    FileIdentity Win32FileSystem::Identify(const std::string& path, RegView view) {
-        FileIdentity id;
-        std::wstring wide;
-        if (!SystemPath(path, wide)) return id;
-        // Only the attributes are asked for: a file another program holds
-        // open, even for writing, still answers. A folder does not open this way.
-        HANDLE opened = INVALID_HANDLE_VALUE;
-        {
-            RedirectionOff off(view == RegView::Bits64);
-            opened = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        }
-        OwnedHandle file(opened);
-        if (!file.Valid()) return id;
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(file.Get(), &info) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return id;
-        }
-        id.known = true;
-        id.volume = info.dwVolumeSerialNumber;
-        id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        id.lastWrite = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                       info.ftLastWriteTime.dwLowDateTime;
+}
+
+FileIdentity Win32FileSystem::Identify(const std::string& path, RegView view) {
+    FileIdentity id;
+    std::wstring wide;
+    if (!SystemPath(path, wide)) return id;
+    // Only the attributes are asked for: a file another program holds
+    // open, even for writing, still answers. A folder does not open this way.
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    {
+        RedirectionOff off(view == RegView::Bits64);
+        opened = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    OwnedHandle file(opened);
+    if (!file.Valid()) return id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.Get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return id;
     }
+    id.known = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    id.lastWrite = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
+    return id;
 }
 
 namespace {

@@ -192,7 +192,7 @@ TEST(DoctorFixtures, WinesApiSetSchemaIsInEachSystemFolder) {
     for (const auto& [folder, view] : folders) {
         const std::string path = folder + "\\apisetschema.dll";
         const PeTables t = ReadPeTables(files, path, view);
-        ASSERT_EQ(t.cannotRead, "") << path;
+        ASSERT_TRUE(t.cannotRead.empty()) << path;
         const auto section = std::find_if(t.sections.begin(), t.sections.end(),
                                           [](const PeSection& s) { return s.name == ".apiset"; });
         ASSERT_NE(section, t.sections.end()) << path;
