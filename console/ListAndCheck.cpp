@@ -469,8 +469,10 @@ std::string JsonRow(const json& row) {
 
 int List(const Arguments& args, Context& c) {
     // One reader for the whole run: DLLs that drivers share, and the
-    // system's own, are read once, and each folder's descriptor.
+    // system's own, are read once, and each folder's descriptor. Each
+    // driver's own verdict is printed and let go, not kept.
     Readers readers(c);
+    readers.doctor.keepVerdicts = false;
     const std::vector<RegView> views = Views(c.registry);
     std::vector<std::vector<Driver>> drivers(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {

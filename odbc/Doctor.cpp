@@ -297,7 +297,7 @@ DllFacts Doctor::Describe(const std::string& path, RegView requested) {
     } else if (t.image.readable) {
         facts.signature = files_.Signature(path, view);
     }
-    described_.emplace(key, facts);
+    if (keepVerdicts) described_.emplace(key, facts);
     return facts;
 }
 
@@ -967,8 +967,10 @@ DriverDiagnosis Doctor::Diagnose(const std::string& driverPath, const std::strin
         }
     }
     // A run over many drivers remembers each verdict, not the DLLs it met.
-    DriverDiagnosis& kept = diagnoses_.emplace(key, d).first->second;
-    std::vector<std::string>().swap(kept.found);
+    if (keepVerdicts) {
+        DriverDiagnosis& kept = diagnoses_.emplace(key, d).first->second;
+        std::vector<std::string>().swap(kept.found);
+    }
     return d;
 }
 

@@ -927,6 +927,29 @@ TEST(Doctor, WindowsOwnDllsAreJudgedOnceForEveryDriver) {
     for (const auto& [file, count] : m.files.reads) EXPECT_EQ(count, 1) << file;
 }
 
+// A run that lets each driver go keeps nothing per driver, and judges each
+// as a run that keeps them does.
+TEST(Doctor, WithoutKeptVerdictsNothingGrowsPerDriver) {
+    Machine m;
+    const PeRecipe driver = Driver({{"msvcrt.dll", {"malloc"}}, {"absent.dll", {"X"}}});
+    auto path = [](int i) { return std::string(kFolder) + "d" + std::to_string(i) + ".dll"; };
+    for (int i = 0; i < 3; ++i) m.Put(path(i), driver);
+    Doctor keeping(m.files, m.registry, m.system);
+    Doctor letting(m.files, m.registry, m.system);
+    letting.keepVerdicts = false;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const DriverDiagnosis kept = keeping.Diagnose(path(i), path(i), RegView::Bits32);
+            const DriverDiagnosis let = letting.Diagnose(path(i), path(i), RegView::Bits32);
+            EXPECT_EQ(Lines(let.problems), Lines(kept.problems));
+            EXPECT_EQ(Lines(let.warnings), Lines(kept.warnings));
+            EXPECT_EQ(let.driver.read, kept.driver.read);
+        }
+    }
+    EXPECT_EQ(keeping.Done().kept, 6u);  // three verdicts, three DLLs' facts
+    EXPECT_EQ(letting.Done().kept, 0u);
+}
+
 // A shared verdict is the same file's: two DLLs of one name in two drivers'
 // folders each get their own, and a Windows DLL's verdict is not reused for
 // a driver whose own folder holds a DLL that Windows' one would load.
