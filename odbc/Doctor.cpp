@@ -139,6 +139,9 @@ struct Doctor::Walk {
     std::vector<Node> nodes;
     std::map<std::string, std::size_t> byPath;  // upper case
     std::set<std::string> reported;             // code, culprit and function
+    // Spliced lookups that tell the access judge nothing new: by the
+    // folders searched before, and the file found outside the system folder.
+    std::set<std::string> lookedUp;
 
     std::vector<std::string> Chain(std::size_t node) const {
         std::vector<std::string> chain;
@@ -797,8 +800,18 @@ void Doctor::Splice(Walk& w, std::size_t node, const Subtree& s) {
         return f;
     };
     // Where the loader looked for each DLL of the subtree, from this driver's folder.
-    for (DriverDiagnosis::Lookup l : s.lookups) {
-        const Resolved r = Resolve(l.name, l.importer, w.ownFolder, *w.place);
+    for (const DriverDiagnosis::Lookup& shared : s.lookups) {
+        const Resolved r = Resolve(shared.name, shared.importer, w.ownFolder, *w.place);
+        if (w.resolutions == nullptr) {
+            // A driver's own walk: a lookup through the same folders as one
+            // before it, for the same file or one of Windows' own, adds no
+            // finding (the first such lookup names each folder), so it is
+            // not kept.
+            std::string key = shared.system ? std::string() : shared.path;
+            for (const std::string& folder : r.before) key += "\n" + folder;
+            if (!w.lookedUp.insert(std::move(key)).second) continue;
+        }
+        DriverDiagnosis::Lookup l = shared;
         std::vector<std::string> chain = prefix;
         chain.insert(chain.end(), l.chain.begin() + 1, l.chain.end());
         l.chain = std::move(chain);
