@@ -800,22 +800,29 @@ void Doctor::Splice(Walk& w, std::size_t node, const Subtree& s) {
         return f;
     };
     // Where the loader looked for each DLL of the subtree, from this driver's folder.
-    for (const DriverDiagnosis::Lookup& shared : s.lookups) {
-        const Resolved r = Resolve(shared.name, shared.importer, w.ownFolder, *w.place);
-        if (w.resolutions == nullptr) {
-            // A driver's own walk: a lookup through the same folders as one
-            // before it, for the same file or one of Windows' own, adds no
-            // finding (the first such lookup names each folder), so it is
-            // not kept.
+    Looked& looked = looked_[{
+        &s, text::Upper(w.ownFolder) + "|" + std::to_string(static_cast<int>(w.place->view))}];
+    if (looked.before.size() != s.lookups.size()) {
+        looked = Looked();
+        for (const DriverDiagnosis::Lookup& shared : s.lookups) {
+            const Resolved r = Resolve(shared.name, shared.importer, w.ownFolder, *w.place);
             std::string key = shared.system ? std::string() : shared.path;
             for (const std::string& folder : r.before) key += "\n" + folder;
-            if (!w.lookedUp.insert(std::move(key)).second) continue;
+            looked.before.push_back(r.before);
+            looked.keys.push_back(std::move(key));
         }
-        DriverDiagnosis::Lookup l = shared;
+    }
+    for (std::size_t i = 0; i < s.lookups.size(); ++i) {
+        // A driver's own walk: a lookup through the same folders as one
+        // before it, for the same file or one of Windows' own, adds no
+        // finding (the first such lookup names each folder), so it is not
+        // kept.
+        if (w.resolutions == nullptr && !w.lookedUp.insert(looked.keys[i]).second) continue;
+        DriverDiagnosis::Lookup l = s.lookups[i];
         std::vector<std::string> chain = prefix;
         chain.insert(chain.end(), l.chain.begin() + 1, l.chain.end());
         l.chain = std::move(chain);
-        l.before = r.before;
+        l.before = looked.before[i];
         w.diagnosis->lookups.push_back(std::move(l));
     }
     for (const DoctorFinding& f : s.problems) w.Report(false, rebased(f));

@@ -326,6 +326,14 @@ class Doctor {
     std::map<std::string, std::string> identities_;  // by upper-case path and view
     std::map<std::string, DllFacts> described_;      // the same
     std::set<std::string> dependencies_;             // tables' keys met below a driver
+    // Where the loader looks for each DLL of a shared subtree, as seen from
+    // one folder and view: the folders searched before it, and what makes a
+    // lookup new to the access judge. The same for every driver there.
+    struct Looked {
+        std::vector<std::vector<std::string>> before;
+        std::vector<std::string> keys;
+    };
+    std::map<std::pair<const Subtree*, std::string>, Looked> looked_;
     std::size_t walked_ = 0;
 };
 
