@@ -43,6 +43,10 @@ struct Context {
     Output& output;
 };
 
+// Hands the whole lines printed so far to the output's writer, when it has
+// one, and lets them go (console/TolvaneCmd.cpp).
+void Flush(Output& output);
+
 // The 32-bit view, and on 64-bit Windows the 64-bit one too.
 std::vector<RegView> Views(Registry& registry);
 // "32-bit" or "64-bit".

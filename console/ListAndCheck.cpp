@@ -1,4 +1,5 @@
 // list and check: the two commands that only read.
+#include <algorithm>
 #include <map>
 
 #include "base/Text.h"
@@ -20,7 +21,8 @@ namespace {
 
 struct Driver {
     std::string name;
-    Registration registration;  // as the driver manager of its view reads it
+    Registration registration;      // as the driver manager of its view reads it
+    bool translatorListed = false;  // "ODBC Translators" lists the name
 };
 
 // The driver manager's own keys under ODBCINST.INI, and names that are no
@@ -35,7 +37,9 @@ bool OwnKeyName(const std::string& name) {
 
 // The drivers of one view: every name "ODBC Drivers" lists and every key
 // under ODBCINST.INI that holds "Driver", by their real names, sorted by
-// name in any case, each with its registration as check reads it.
+// name in any case. Only the names and the list's entries: each key's
+// values are read by ReadValues when the driver's turn comes, so that a run
+// over many drivers never holds them all.
 std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& drivers) {
     std::vector<NamedValue> listed;
     std::int32_t status = registry.ListValues(view, RegRoot::LocalMachine, kDriverListKey, listed);
@@ -48,31 +52,46 @@ std::int32_t ReadDrivers(Registry& registry, RegView view, std::vector<Driver>& 
     if (status != 0 && status != kNotFound) return status;
 
     std::map<std::string, Driver> found;  // by the name as the registry matches it
-    for (const NamedValue& v : listed) {
+    for (NamedValue& v : listed) {
         Driver& d = found[FoldName(v.name)];
-        d.name = v.name;
+        d.name = std::move(v.name);
         d.registration.listed = true;
-        d.registration.entry = v.value;
+        d.registration.entry = std::move(v.value);
     }
-    for (const std::string& k : keys) {
+    std::vector<NamedValue>().swap(listed);
+    for (std::string& k : keys) {
         if (!OwnKeyName(k)) continue;
         Driver& d = found[FoldName(k)];
-        if (d.name.empty()) d.name = k;
+        if (d.name.empty()) d.name = std::move(k);
         d.registration.key = true;
     }
+    std::vector<std::string>().swap(keys);
     for (auto& f : found) {
         Driver& d = f.second;
-        Registration& r = d.registration;
-        if (r.key) {
-            status = registry.ListValues(view, RegRoot::LocalMachine,
-                                         std::string(kOdbcInstKey) + "\\" + d.name, r.values);
+        d.translatorListed = FindValue(translators, d.name) != nullptr;
+        if (!d.registration.listed) {
+            // A key that no list names is a driver's when it holds "Driver".
+            RegistryValue driver;
+            status = registry.GetValue(view, RegRoot::LocalMachine,
+                                       std::string(kOdbcInstKey) + "\\" + d.name, "Driver", driver);
             if (status != 0 && status != kNotFound) return status;
-            r.key = status == 0;
+            if (status != 0) continue;
         }
-        r.translator = FindValue(translators, d.name) != nullptr ||
-                       FindValue(r.values, "Translator") != nullptr;
-        if (r.listed || FindValue(r.values, "Driver") != nullptr) drivers.push_back(std::move(d));
+        drivers.push_back(std::move(d));
     }
+    return 0;
+}
+
+// Reads the values of a driver's key, as check reads the registration.
+std::int32_t ReadValues(Registry& registry, RegView view, Driver& d) {
+    Registration& r = d.registration;
+    if (r.key) {
+        const std::int32_t status = registry.ListValues(
+            view, RegRoot::LocalMachine, std::string(kOdbcInstKey) + "\\" + d.name, r.values);
+        if (status != 0 && status != kNotFound) return status;
+        r.key = status == 0;
+    }
+    r.translator = d.translatorListed || FindValue(r.values, "Translator") != nullptr;
     return 0;
 }
 
@@ -434,12 +453,26 @@ json OutlookJson(const Outlook& o) {
 
 }  // namespace
 
+// One row of the drivers' array, as the whole document's dump puts it: at
+// the array's depth, its lines indented by four spaces. A dump escapes every
+// line end inside a string, so each LF here starts a line of the row.
+std::string JsonRow(const json& row) {
+    const std::string dumped = row.dump(2, ' ', false, json::error_handler_t::replace);
+    std::string text = "    ";
+    text.reserve(dumped.size() + dumped.size() / 4);
+    for (char ch : dumped) {
+        text += ch;
+        if (ch == '\n') text += "    ";
+    }
+    return text;
+}
+
 int List(const Arguments& args, Context& c) {
-    json rows = json::array();
-    std::string out;
     // One reader for the whole run: DLLs that drivers share, and the
-    // system's own, are read once, and each folder's descriptor.
+    // system's own, are read once, and each folder's descriptor. Each
+    // driver's own verdict is printed and let go, not kept.
     Readers readers(c);
+    readers.doctor.keepVerdicts = false;
     const std::vector<RegView> views = Views(c.registry);
     std::vector<std::vector<Driver>> drivers(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
@@ -453,25 +486,32 @@ int List(const Arguments& args, Context& c) {
     if (std::int32_t status = ReadDataSources(c.registry, sources)) {
         return Refused(c, "reading the data sources", status);
     }
-    // The 64-bit view's registrations first: whether one loads decides
-    // whether a data source of that view is a problem of the 32-bit driver.
-    std::map<std::string, Judged> judged;  // by the name as the registry matches it
-    if (views.size() > 1) {
-        for (const Driver& d : drivers[1]) {
-            Judged& j = judged[FoldName(d.name)];
-            j.r64 = d.registration;
-            if (j.r64.key && !j.r64.translator) {
-                j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
-            }
-        }
+    // Each driver is printed as soon as it is judged, and let go: the JSON
+    // document goes out a row at a time, byte for byte as a dump of all of
+    // it would put it.
+    std::string& out = c.output.out;
+    std::size_t rows = 0;
+    if (args.json) {
+        c.output.json = true;
+        out += "{\n  \"drivers\": [";
     }
+    // A refusal halfway: what was printed stays, its last line ended, and
+    // the JSON document unclosed, so that nothing takes it for the whole list.
+    auto stopped = [&](RegView view, std::int32_t status) {
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        return Refused(c, std::string("reading the drivers of the ") + ViewName(view) + " view",
+                       status);
+    };
     for (std::size_t i = 0; i < views.size(); ++i) {
         const RegView view = views[i];
-        Line(out, std::string(ViewName(view)) + " view: " +
-                      (drivers[i].empty() ? "no drivers" : Count(drivers[i].size(), "driver")));
-        for (const Driver& d : drivers[i]) {
+        if (!args.json) {
+            Line(out, std::string(ViewName(view)) + " view: " +
+                          (drivers[i].empty() ? "no drivers" : Count(drivers[i].size(), "driver")));
+        }
+        for (Driver& d : drivers[i]) {
+            if (std::int32_t status = ReadValues(c.registry, view, d)) return stopped(view, status);
             const Registration& r = d.registration;
-            Judged& j = judged[FoldName(d.name)];
+            Judged j;
             Findings found;
             const Health* health = &j.health64;
             Output quiet;
@@ -486,53 +526,79 @@ int List(const Arguments& args, Context& c) {
                 for (const Named& n : sources) {
                     if (SameName(text::TrimRight(n.driver), d.name)) naming.push_back(n.where);
                 }
+                // Whether the 64-bit registration loads decides whether a
+                // system data source of that view is a problem of this driver.
+                const bool in64 = std::any_of(
+                    naming.begin(), naming.end(),
+                    [](const DataSource& s) { return !s.user && s.view == RegView::Bits64; });
+                if (in64 && views.size() > 1) {
+                    for (Driver& other : drivers[1]) {
+                        if (FoldName(other.name) != FoldName(d.name)) continue;
+                        Driver copy = other;
+                        if (std::int32_t status = ReadValues(c.registry, RegView::Bits64, copy)) {
+                            return stopped(RegView::Bits64, status);
+                        }
+                        j.r64 = copy.registration;
+                        if (j.r64.key && !j.r64.translator) {
+                            j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
+                        }
+                    }
+                }
                 JudgeDriver(c, readers, d.name, j, naming, found);
                 health = &j.health32;
             } else {
+                j.r64 = r;
+                if (j.r64.key && !j.r64.translator) {
+                    j.health64 = Judge(c, readers, j.r64.values, RegView::Bits64);
+                }
                 found = j.health64.found;
             }
             const DllVerdict& dll = health->dll;
             const DllFacts& facts = health->diagnosis.driver;
-            const RegistryValue* count = FindValue(r.values, "UsageCount");
-            rows.push_back({{"name", d.name},
-                            {"view", ViewName(view)},
-                            {"driver", Text(r.values, "Driver")},
-                            {"setup", Text(r.values, "Setup")},
-                            {"dllExists", dll.exists},
-                            {"dllMachine", dll.machine},
-                            {"dllProblem", dll.code != nullptr ? json(dll.code) : json(nullptr)},
-                            {"usageCount", count != nullptr && count->type == RegType::Dword &&
-                                                   count->data.size() == 4
-                                               ? json(DwordNumber(*count))
-                                               : json(nullptr)},
-                            {"listed", r.listed},
-                            {"keyExists", r.key},
-                            {"version", OrNull(VersionText(facts))},
-                            {"company", OrNull(facts.version.company)},
-                            {"signature", SignatureJson(facts)},
-                            {"signer", OrNull(facts.signature.signer)},
-                            {"setupSignature", SetupSignatureJson(*health)},
-                            {"setupSigner", SetupSignerJson(*health)},
-                            {"problems", ProblemsJson(found.problems)},
-                            {"warnings", ProblemsJson(found.warnings)}});
             const std::string driver = Text(r.values, "Driver");
             const std::string setup = Text(r.values, "Setup");
-            Line(out, "  " + d.name + ": listed " + YesNo(r.listed) + ", key " + YesNo(r.key));
-            Line(out, "    Driver " + (driver.empty() ? "(none)" : driver) + " (" + dll.machine +
-                          VersionLine(facts) + ")");
-            Line(out, "    Setup  " + (setup.empty() ? "(none)" : setup));
-            for (const Problem& p : found.problems)
-                Line(out, "    " + p.code + ": " + ProblemMessage(p));
-            for (const Problem& p : found.warnings) Line(out, "    Warning: " + ProblemMessage(p));
-            // The 32-bit verdict is printed: only the 64-bit one is needed again.
-            if (view == kDriverView) j.health32 = Health();
+            if (args.json) {
+                const RegistryValue* count = FindValue(r.values, "UsageCount");
+                const json row = {
+                    {"name", d.name},
+                    {"view", ViewName(view)},
+                    {"driver", driver},
+                    {"setup", setup},
+                    {"dllExists", dll.exists},
+                    {"dllMachine", dll.machine},
+                    {"dllProblem", dll.code != nullptr ? json(dll.code) : json(nullptr)},
+                    {"usageCount",
+                     count != nullptr && count->type == RegType::Dword && count->data.size() == 4
+                         ? json(DwordNumber(*count))
+                         : json(nullptr)},
+                    {"listed", r.listed},
+                    {"keyExists", r.key},
+                    {"version", OrNull(VersionText(facts))},
+                    {"company", OrNull(facts.version.company)},
+                    {"signature", SignatureJson(facts)},
+                    {"signer", OrNull(facts.signature.signer)},
+                    {"setupSignature", SetupSignatureJson(*health)},
+                    {"setupSigner", SetupSignerJson(*health)},
+                    {"problems", ProblemsJson(found.problems)},
+                    {"warnings", ProblemsJson(found.warnings)}};
+                out += (rows == 0 ? "\n" : ",\n") + JsonRow(row);
+            } else {
+                Line(out, "  " + d.name + ": listed " + YesNo(r.listed) + ", key " + YesNo(r.key));
+                Line(out, "    Driver " + (driver.empty() ? "(none)" : driver) + " (" +
+                              dll.machine + VersionLine(facts) + ")");
+                Line(out, "    Setup  " + (setup.empty() ? "(none)" : setup));
+                for (const Problem& p : found.problems)
+                    Line(out, "    " + p.code + ": " + ProblemMessage(p));
+                for (const Problem& p : found.warnings)
+                    Line(out, "    Warning: " + ProblemMessage(p));
+            }
+            ++rows;
+            // Printed: the driver's values are not needed again.
+            d = Driver();
+            Flush(c.output);
         }
     }
-    if (args.json) {
-        PrintJson(c, json{{"drivers", std::move(rows)}});
-    } else {
-        c.output.out += out;
-    }
+    if (args.json) out += std::string(rows == 0 ? "" : "\n  ") + "]\n}\n";
     return kDone;
 }
 

@@ -72,6 +72,16 @@ int RunCommand(const std::vector<std::string>& args, Output& output) {
 
 }  // namespace
 
+void Flush(Output& output) {
+    if (!output.write) return;
+    const std::size_t end = output.out.rfind('\n');
+    if (end == std::string::npos) return;
+    // Whole lines only: each piece ends in LF, so the next one's first LF
+    // never follows a CR of this one.
+    output.write(WindowsLines(output.out.substr(0, end + 1)), output.json);
+    output.out.erase(0, end + 1);
+}
+
 int Run(const std::vector<std::string>& args, Output& output) {
     const int code = RunCommand(args, output);
     output.out = WindowsLines(output.out);

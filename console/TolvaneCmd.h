@@ -2,6 +2,7 @@
 // command line, over the installed platform services.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,16 @@ namespace tolvane::console {
 // Text is UTF-8; `json` says that `out` is one JSON document, which goes out
 // as UTF-8 bytes wherever it is written, where plain lines are shown in the
 // console as they are and written to a file or pipe in the ANSI code page.
+//
+// With `write` set, a command that prints many lines (list) hands them over
+// as it goes, whole lines with their CR LF, so that nothing waits for the
+// end; what is left in `out` when the command ends follows them. Without
+// it, all of the output stays in `out`.
 struct Output {
     std::string out;
     std::string err;
     bool json = false;
+    std::function<void(const std::string& piece, bool json)> write;
 };
 
 // Runs one command line (the arguments after the program's name) against the

@@ -256,6 +256,35 @@ std::string IcaclsFix(const std::string& object, bool folder, const Exposure& ex
     return fix;
 }
 
+const AccessJudge::Planted& AccessJudge::PlantableFolder(const std::string& folder, RegView view) {
+    const std::string upper = text::Upper(folder);
+    const bool redirected = upper.find("\\SYSTEM32") != std::string::npos;
+    const std::string key =
+        upper + "|" + (redirected ? std::to_string(static_cast<int>(view)) : std::string());
+    auto known = planted_.find(key);
+    if (known != planted_.end()) return known->second;
+    Planted p;
+    std::int32_t status = 0;
+    const AccessList* access = Read(folder, view, &status);
+    if (access != nullptr) {
+        p.exposure = Plantable(*access);
+    } else if (status == kFileNotFound || status == kPathNotFound) {
+        // A folder that is not there is made by whoever may add a
+        // subfolder to the nearest one above it that is.
+        for (const std::string& above : FoldersAbove(folder)) {
+            const AccessList* parent = Read(above, view, &status);
+            if (parent == nullptr) {
+                if (status == kFileNotFound || status == kPathNotFound) continue;
+                break;
+            }
+            p.exposure = ExposedTo(*parent, kCreateRights);
+            p.absentBelow = above;
+            break;
+        }
+    }
+    return planted_.emplace(key, std::move(p)).first->second;
+}
+
 const AccessList* AccessJudge::Read(const std::string& path, RegView view, std::int32_t* status) {
     // The views see different files only in the system folder, which WOW64
     // redirects: elsewhere one read serves both.
@@ -321,26 +350,11 @@ std::vector<AccessFinding> AccessJudge::Judge(const std::string& driverPath,
     }
     for (const DriverDiagnosis::Lookup& l : diagnosis.lookups) {
         for (const std::string& folder : l.before) {
-            std::int32_t status = 0;
-            const AccessList* access = Read(folder, view, &status);
+            const Planted& planted = PlantableFolder(folder, view);
+            if (!planted.exposure.exposed) continue;
             AccessFinding f;
-            if (access != nullptr) {
-                f.exposure = Plantable(*access);
-            } else if (status == kFileNotFound || status == kPathNotFound) {
-                // A folder that is not there is made by whoever may add a
-                // subfolder to the nearest one above it that is.
-                for (const std::string& above : FoldersAbove(folder)) {
-                    const AccessList* parent = Read(above, view, &status);
-                    if (parent == nullptr) {
-                        if (status == kFileNotFound || status == kPathNotFound) continue;
-                        break;
-                    }
-                    f.exposure = ExposedTo(*parent, kCreateRights);
-                    f.absentBelow = above;
-                    break;
-                }
-            }
-            if (!f.exposure.exposed) continue;
+            f.exposure = planted.exposure;
+            f.absentBelow = planted.absentBelow;
             // A folder already named is mended by that message's command.
             if (!reported.insert(text::Upper(folder)).second) break;
             f.code = kDependencyPlantable;

@@ -112,7 +112,18 @@ class AccessJudge {
     // The path's descriptor, or null with the system's reason in `status`.
     const AccessList* Read(const std::string& path, RegView view, std::int32_t* status = nullptr);
 
+    // Who can plant a DLL in a folder that the loader searches: the folder
+    // as it is, or the nearest one above that is there when it is not
+    // (`absentBelow`). Worked out once per folder, however many lookups
+    // pass through it.
+    struct Planted {
+        Exposure exposure;
+        std::string absentBelow;
+    };
+    const Planted& PlantableFolder(const std::string& folder, RegView view);
+
     FileSystem& files_;
+    std::map<std::string, Planted> planted_;  // keyed as read_
     struct Read_ {
         std::int32_t status = 0;
         AccessList access;

@@ -139,6 +139,9 @@ struct Doctor::Walk {
     std::vector<Node> nodes;
     std::map<std::string, std::size_t> byPath;  // upper case
     std::set<std::string> reported;             // code, culprit and function
+    // Spliced lookups that tell the access judge nothing new: by the
+    // folders searched before, and the file found outside the system folder.
+    std::set<std::string> lookedUp;
 
     std::vector<std::string> Chain(std::size_t node) const {
         std::vector<std::string> chain;
@@ -256,6 +259,18 @@ FileFacts Doctor::Inspect(const std::string& path, RegView view) {
     return found->second;
 }
 
+namespace {
+
+// A PE file whose headers were read and whose certificate table is empty
+// or absent: WinVerifyTrust judges only an embedded signature, and there
+// is none.
+bool Unsigned(const PeTables& t) {
+    if (t.magic != kPe32Magic && t.magic != kPe32PlusMagic) return false;
+    return t.directories.size() <= kDirSecurity || t.directories[kDirSecurity].size == 0;
+}
+
+}  // namespace
+
 DllFacts Doctor::Describe(const std::string& path, RegView requested) {
     const RegView view = requested == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32;
     const std::string key = TableKey(path, view);
@@ -275,9 +290,17 @@ DllFacts Doctor::Describe(const std::string& path, RegView requested) {
     } else {
         facts = FactsOf(*loaded->second);
     }
-    // The signature of a file that is there, judged once per run.
-    if (tables_.at(key)->image.readable) facts.signature = files_.Signature(path, view);
-    described_.emplace(key, facts);
+    // The signature of a file that is there, judged once per run. A PE
+    // file whose certificate table is empty carries no signature that the
+    // verifier could judge: it is not asked.
+    const PeTables& t = *tables_.at(key);
+    if (t.image.readable && Unsigned(t)) {
+        facts.signature.kind = SignatureKind::None;
+        facts.signature.status = 0x800B0100;  // TRUST_E_NOSIGNATURE, as the verifier says
+    } else if (t.image.readable) {
+        facts.signature = files_.Signature(path, view);
+    }
+    if (keepVerdicts) described_.emplace(key, facts);
     return facts;
 }
 
@@ -777,12 +800,29 @@ void Doctor::Splice(Walk& w, std::size_t node, const Subtree& s) {
         return f;
     };
     // Where the loader looked for each DLL of the subtree, from this driver's folder.
-    for (DriverDiagnosis::Lookup l : s.lookups) {
-        const Resolved r = Resolve(l.name, l.importer, w.ownFolder, *w.place);
+    Looked& looked = looked_[{
+        &s, text::Upper(w.ownFolder) + "|" + std::to_string(static_cast<int>(w.place->view))}];
+    if (looked.before.size() != s.lookups.size()) {
+        looked = Looked();
+        for (const DriverDiagnosis::Lookup& shared : s.lookups) {
+            const Resolved r = Resolve(shared.name, shared.importer, w.ownFolder, *w.place);
+            std::string key = shared.system ? std::string() : shared.path;
+            for (const std::string& folder : r.before) key += "\n" + folder;
+            looked.before.push_back(r.before);
+            looked.keys.push_back(std::move(key));
+        }
+    }
+    for (std::size_t i = 0; i < s.lookups.size(); ++i) {
+        // A driver's own walk: a lookup through the same folders as one
+        // before it, for the same file or one of Windows' own, adds no
+        // finding (the first such lookup names each folder), so it is not
+        // kept.
+        if (w.resolutions == nullptr && !w.lookedUp.insert(looked.keys[i]).second) continue;
+        DriverDiagnosis::Lookup l = s.lookups[i];
         std::vector<std::string> chain = prefix;
         chain.insert(chain.end(), l.chain.begin() + 1, l.chain.end());
         l.chain = std::move(chain);
-        l.before = r.before;
+        l.before = looked.before[i];
         w.diagnosis->lookups.push_back(std::move(l));
     }
     for (const DoctorFinding& f : s.problems) w.Report(false, rebased(f));
@@ -947,8 +987,10 @@ DriverDiagnosis Doctor::Diagnose(const std::string& driverPath, const std::strin
         }
     }
     // A run over many drivers remembers each verdict, not the DLLs it met.
-    DriverDiagnosis& kept = diagnoses_.emplace(key, d).first->second;
-    std::vector<std::string>().swap(kept.found);
+    if (keepVerdicts) {
+        DriverDiagnosis& kept = diagnoses_.emplace(key, d).first->second;
+        std::vector<std::string>().swap(kept.found);
+    }
     return d;
 }
 

@@ -259,13 +259,20 @@ class Doctor {
     // Describe asked for it.
     const PeTables& Tables(const std::string& path, RegView view);
 
-    // How much the run has done: DLLs whose imports were walked, and the
-    // files whose tables are held.
+    // How much the run has done: DLLs whose imports were walked, the files
+    // whose tables are held, and the drivers' verdicts and DLLs' facts kept.
     struct Work {
         std::size_t walked = 0;
         std::size_t held = 0;
+        std::size_t kept = 0;
     };
-    Work Done() const { return {walked_, tables_.size()}; }
+    Work Done() const { return {walked_, tables_.size(), diagnoses_.size() + described_.size()}; }
+
+    // Whether each driver's verdict (and each Driver or Setup DLL's facts)
+    // is kept for the next driver that names the same files. A run that
+    // prints each driver and lets it go sets it false: its memory then grows
+    // with what the drivers' DLLs share below them, not with the drivers.
+    bool keepVerdicts = true;
 
   private:
     struct Place;
@@ -319,6 +326,14 @@ class Doctor {
     std::map<std::string, std::string> identities_;  // by upper-case path and view
     std::map<std::string, DllFacts> described_;      // the same
     std::set<std::string> dependencies_;             // tables' keys met below a driver
+    // Where the loader looks for each DLL of a shared subtree, as seen from
+    // one folder and view: the folders searched before it, and what makes a
+    // lookup new to the access judge. The same for every driver there.
+    struct Looked {
+        std::vector<std::vector<std::string>> before;
+        std::vector<std::string> keys;
+    };
+    std::map<std::pair<const Subtree*, std::string>, Looked> looked_;
     std::size_t walked_ = 0;
 };
 

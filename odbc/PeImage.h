@@ -55,6 +55,7 @@ enum PeDirectory : std::size_t {
     kDirExport = 0,
     kDirImport = 1,
     kDirResource = 2,
+    kDirSecurity = 4,  // the certificate table: an embedded Authenticode signature
     kDirDelayImport = 13,
     kDirClr = 14,
     kPeDirectories = 16

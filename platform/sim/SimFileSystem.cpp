@@ -171,8 +171,33 @@ std::int32_t SimFileSystem::ReadBytes(const std::string& path, RegView view, std
         std::size_t from = static_cast<std::size_t>(offset);
         std::size_t n = std::min(count, contents.size() - from);
         bytes.assign(contents.begin() + from, contents.begin() + from + n);
+        if (signatures_.count(Key(seen)) != 0) Certified(contents, from, bytes);
     }
     return 0;
+}
+
+// A signed PE file carries a certificate table: a file given a signature
+// reads with a non-empty one (data directory 4) where the header has room
+// for it, as signing leaves the file.
+void SimFileSystem::Certified(const std::vector<std::uint8_t>& contents, std::size_t from,
+                              std::vector<std::uint8_t>& bytes) {
+    auto get = [&](std::size_t at, std::size_t n) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < n && at + i < contents.size(); ++i)
+            v |= static_cast<std::uint32_t>(contents[at + i]) << (8 * i);
+        return v;
+    };
+    if (contents.size() < 0x40 || contents[0] != 'M' || contents[1] != 'Z') return;
+    const std::size_t optional = std::size_t{get(0x3C, 4)} + 24;
+    const std::uint32_t magic = get(optional, 2);
+    const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
+    if ((magic != 0x10B && magic != 0x20B) || get(directories - 4, 4) <= 4) return;
+    const std::size_t size = directories + 4 * 8 + 4;  // the certificate table's size
+    if (size + 4 > contents.size() || get(size, 4) != 0) return;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (size + i >= from && size + i < from + bytes.size())
+            bytes[size + i - from] = i == 0 ? 8 : 0;
+    }
 }
 
 namespace {

@@ -52,6 +52,7 @@ class SimFileSystem : public FileSystem {
     // cannot read it.
     void SetSignature(const std::string& path, SignatureKind kind, const std::string& signer = "");
     void FailSignature(const std::string& path, std::uint32_t status);
+    // A file given a signature or a failure reads with a certificate table.
     SignatureFacts Signature(const std::string& path, RegView view) override;
 
     // A 32-bit process on 64-bit Windows: outside the 64-bit view, a path in
@@ -83,6 +84,8 @@ class SimFileSystem : public FileSystem {
     void Written(const std::string& path);
     std::map<std::string, AccessList> access_;          // the same
     std::map<std::string, SignatureFacts> signatures_;  // the same
+    static void Certified(const std::vector<std::uint8_t>& contents, std::size_t from,
+                          std::vector<std::uint8_t>& bytes);
     // The path that the system opens for `path` in `view`.
     std::string Seen(const std::string& path, RegView view) const;
     struct Entry {

@@ -150,6 +150,11 @@ int main() {
     // no wildcard expansion.
     const std::vector<std::string> args = tolvane::commandline::Split(CommandLineUtf8());
     tolvane::console::Output output;
+    // What a command prints as it goes is written at once, each piece as
+    // the whole output would be written.
+    output.write = [&system](const std::string& piece, bool json) {
+        Write(STD_OUTPUT_HANDLE, piece, json, system);
+    };
     const int code = tolvane::console::Run(args, output);
     Write(STD_OUTPUT_HANDLE, output.out, output.json, system);
     Write(STD_ERROR_HANDLE, output.err, false, system);

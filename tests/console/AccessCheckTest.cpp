@@ -317,6 +317,31 @@ TEST_F(ConsoleFixture, WindowsOwnDllsAreNotRead) {
 
 // Many drivers in one folder, sharing a dependency on the PATH: each path's
 // descriptor is read once in the run, the folders' included.
+// A DLL that drivers share below them is judged once; each driver still
+// hears of the writable folder searched before what that DLL imports.
+TEST_F(ConsoleFixture, EachDriverHearsOfAFolderBelowASharedDll) {
+    registry.Set(RegView::Bits32, RegRoot::LocalMachine, kMachineEnvironmentKey, "Path",
+                 Sz(std::string(kTools) + ";" + kLib));
+    files.AddFile(std::string(kLib) + "\\" + kHelperFile, Helper());
+    files.SetAccess(kTools, Open());
+    PeRecipe middle;
+    middle.exports = {{"HelperNew", 0, ""}};
+    middle.imports = {{kHelperFile, {"HelperNew"}}};
+    files.AddFile("C:\\Drivers\\c4otMID.dll", WritePe(middle));
+    for (int i = 0; i < 2; ++i) {
+        const std::string dll = "C:\\Drivers\\drv" + std::to_string(i) + ".dll";
+        files.AddFile(dll, Importing("c4otMID.dll"));
+        Installed(registry, "Driver " + std::to_string(i), dll);
+    }
+    EXPECT_EQ(Run({"list"}), 0) << err;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(out.find("dependency-plantable: The loader looks for drv" + std::to_string(i) +
+                           ".dll -> c4otMID.dll -> c4otHLP.dll in C:\\Tools"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(ConsoleFixture, ListReadsEachDescriptorOnce) {
     registry.Set(RegView::Bits32, RegRoot::LocalMachine, kMachineEnvironmentKey, "Path",
                  Sz(kTools));

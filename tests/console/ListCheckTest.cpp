@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -254,6 +255,84 @@ TEST_F(ListTest, ARefusalIsExitThree) {
     EXPECT_EQ(Run({"list", "--json"}), 3);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "error: reading the drivers of the 32-bit view: Access is denied.\n");
+}
+
+// A run whose output is handed over as it goes: the pieces in order, then
+// what was left when the command ended.
+struct Streamed {
+    int exit = 0;
+    std::vector<std::string> pieces;
+    std::string rest;
+    std::string err;
+};
+Streamed RunStreamed(const std::vector<std::string>& args,
+                     const std::function<void(std::size_t)>& after = nullptr) {
+    Streamed s;
+    console::Output output;
+    output.write = [&](const std::string& piece, bool isJson) {
+        EXPECT_EQ(isJson, args.back() == "--json");
+        s.pieces.push_back(piece);
+        if (after) after(s.pieces.size());
+    };
+    s.exit = console::Run(args, output);
+    s.rest = output.out;
+    s.err = output.err;
+    return s;
+}
+
+// Printed a driver at a time, the output is byte for byte the whole one,
+// and goes out in more than one piece, each of whole CR LF lines.
+TEST_F(ListTest, PrintedAsItGoesTheOutputIsTheSame) {
+    Mixed(*this);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, std::vector<std::string>{"list", "--json"}}) {
+        console::Output whole;
+        ASSERT_EQ(console::Run(args, whole), 0);
+        const Streamed s = RunStreamed(args);
+        EXPECT_EQ(s.exit, 0);
+        EXPECT_GT(s.pieces.size(), 4u) << args.back();
+        std::string joined;
+        for (const std::string& piece : s.pieces) {
+            EXPECT_EQ(piece.substr(piece.size() - 2), "\r\n") << piece;
+            joined += piece;
+        }
+        EXPECT_EQ(joined + s.rest, whole.out) << args.back();
+    }
+}
+
+// Each driver's values are read when its turn comes, after the rows before
+// it went out; a refusal then ends the run with what was printed kept.
+TEST_F(ListTest, EachDriverIsReadInItsTurn) {
+    Register(registry, RegView::Bits32, "A", kDll);
+    Register(registry, RegView::Bits32, "B", kDll);
+    const std::string keyB = std::string(kOdbcInst) + "\\B";
+    const Streamed changed = RunStreamed({"list"}, [&](std::size_t piece) {
+        if (piece == 1)
+            registry.Set(RegView::Bits32, RegRoot::LocalMachine, keyB, "Setup", Sz(kText));
+    });
+    std::string printed;
+    for (const std::string& piece : changed.pieces) printed += piece;
+    EXPECT_NE(Lines(printed + changed.rest)
+                  .find("  B: listed yes, key yes\n    Driver C:\\Drivers\\c4otSDX.dll "
+                        "(x86)\n    Setup  C:\\Drivers\\readme.txt\n"),
+              std::string::npos)
+        << printed;
+
+    registry.FailKey(sim::SimRegOp::ListValues, keyB);
+    for (bool isJson : {false, true}) {
+        const Streamed s = RunStreamed(isJson ? std::vector<std::string>{"list", "--json"}
+                                              : std::vector<std::string>{"list"});
+        printed.clear();
+        for (const std::string& piece : s.pieces) printed += piece;
+        printed = Lines(printed + s.rest);
+        EXPECT_EQ(s.exit, 3);
+        EXPECT_EQ(s.err, "error: reading the drivers of the 32-bit view: Access is denied.\r\n");
+        EXPECT_NE(printed.find(isJson ? "\"name\": \"A\"" : "  A: listed yes"), std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find(isJson ? "\"name\": \"B\"" : "  B:"), std::string::npos) << printed;
+        // No end that claims the list is whole.
+        EXPECT_EQ(printed.find(isJson ? "\n  ]\n}" : "64-bit view"), std::string::npos) << printed;
+    }
 }
 
 struct CheckCase {

@@ -873,6 +873,8 @@ TEST(Doctor, EachFileIsReadOnceWhateverSharesIt) {
     m.Put(kDriver, Driver({kHelper, {"msvcrt.dll", {"malloc"}}}));
     m.Put("C:\\Drivers\\c4otRDX.dll", Driver({kHelper, {"msvcrt.dll", {"free"}}}));
     m.Put(std::string(kFolder) + "helper.dll", Helper({{"msvcrt.dll", {"free"}}}));
+    m.files.SetSignature(kDriver, SignatureKind::Valid);
+    m.files.SetSignature("C:\\Drivers\\c4otRDX.dll", SignatureKind::Valid);
     Doctor doctor(m.files, m.registry, m.system);
     for (int round = 0; round < 3; ++round) {
         EXPECT_TRUE(doctor.Diagnose(kDriver, kDriver, RegView::Bits32).problems.empty());
@@ -925,6 +927,29 @@ TEST(Doctor, WindowsOwnDllsAreJudgedOnceForEveryDriver) {
     for (const auto& [file, count] : m.files.reads) EXPECT_EQ(count, 1) << file;
 }
 
+// A run that lets each driver go keeps nothing per driver, and judges each
+// as a run that keeps them does.
+TEST(Doctor, WithoutKeptVerdictsNothingGrowsPerDriver) {
+    Machine m;
+    const PeRecipe driver = Driver({{"msvcrt.dll", {"malloc"}}, {"absent.dll", {"X"}}});
+    auto path = [](int i) { return std::string(kFolder) + "d" + std::to_string(i) + ".dll"; };
+    for (int i = 0; i < 3; ++i) m.Put(path(i), driver);
+    Doctor keeping(m.files, m.registry, m.system);
+    Doctor letting(m.files, m.registry, m.system);
+    letting.keepVerdicts = false;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const DriverDiagnosis kept = keeping.Diagnose(path(i), path(i), RegView::Bits32);
+            const DriverDiagnosis let = letting.Diagnose(path(i), path(i), RegView::Bits32);
+            EXPECT_EQ(Lines(let.problems), Lines(kept.problems));
+            EXPECT_EQ(Lines(let.warnings), Lines(kept.warnings));
+            EXPECT_EQ(let.driver.read, kept.driver.read);
+        }
+    }
+    EXPECT_EQ(keeping.Done().kept, 6u);  // three verdicts, three DLLs' facts
+    EXPECT_EQ(letting.Done().kept, 0u);
+}
+
 // A shared verdict is the same file's: two DLLs of one name in two drivers'
 // folders each get their own, and a Windows DLL's verdict is not reused for
 // a driver whose own folder holds a DLL that Windows' one would load.
@@ -973,6 +998,28 @@ TEST(Doctor, VersionCompanyAndSignatureOfEachDll) {
     EXPECT_EQ(d.driver.signature.signer, "SoftVelocity Inc");
     EXPECT_EQ(d.setup.signature.kind, SignatureKind::Invalid);
     EXPECT_EQ(d.setup.signature.signer, "Someone");
+}
+
+// The verifier is asked only about a file that can carry a signature: a PE
+// file with a certificate table, or a file that is no PE image at all.
+TEST(Doctor, OnlyAFileWithACertificateTableGoesToTheVerifier) {
+    Machine m;
+    const std::string kSigned = "C:\\Drivers\\signed.dll";
+    const std::string kText = "C:\\Drivers\\notes.dll";
+    m.Put(kDriver, Driver());
+    m.Put(kSigned, Driver());
+    m.files.SetSignature(kSigned, SignatureKind::Valid, "SoftVelocity Inc");
+    m.files.AddFile(kText, std::vector<std::uint8_t>{'t', 'e', 'x', 't'});
+    Doctor doctor(m.files, m.registry, m.system);
+    auto checks = [&](const std::string& path) { return m.files.signatures[text::Upper(path)]; };
+    const SignatureFacts unsigned_ = doctor.Describe(kDriver, RegView::Bits32).signature;
+    EXPECT_EQ(unsigned_.kind, SignatureKind::None);
+    EXPECT_EQ(unsigned_.status, 0x800B0100u);
+    EXPECT_EQ(checks(kDriver), 0);
+    EXPECT_EQ(doctor.Describe(kSigned, RegView::Bits32).signature.kind, SignatureKind::Valid);
+    EXPECT_EQ(checks(kSigned), 1);
+    doctor.Describe(kText, RegView::Bits32);
+    EXPECT_EQ(checks(kText), 1);
 }
 
 // ---------------------------------------------------------------------------
