@@ -17,9 +17,10 @@
       "the key is there, \"ODBC Drivers\" does not list it")                                       \
     X(kKeyMissing, "key-missing", true, false, "\"ODBC Drivers\" lists it, its key is gone")       \
     X(kValueMismatch, "value-mismatch", true, false,                                               \
-      "a value differs from what install writes: `Driver` missing or not a path, `Setup` another " \
-      "path, `APILevel`, `ConnectFunctions`, `FileExtns`, the entry, or a `UsageCount` that is "   \
-      "missing, 0 or not a `REG_DWORD`")                                                           \
+      "a value differs from what install writes: `Driver` missing or not a path, `Setup` missing " \
+      "or not a path, an attribute out of its form (`APILevel` or `FileUsage` not 0 to 2, "        \
+      "`ConnectFunctions` not three Y or N, `DriverODBCVer` not nn.nn), the entry, or a "          \
+      "`UsageCount` that is missing, 0 or not a `REG_DWORD`")                                      \
     X(kDllMissing, "dll-missing", false, false, "the DLL named by `Driver` is not there")          \
     X(kDllIsFolder, "dll-is-folder", false, false, "`Driver` names a folder")                      \
     X(kDllNotX86, "dll-not-x86", false, false,                                                     \
