@@ -91,6 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
                         Installed(r, kTopSpeed, kDll);
                         SetIn(r, "Setup", Sz(kSetup));
                     }},
+        CommandCase{"a Setup DLL already there in another case is the same",
+                    {"install", "--dll", kDll, "--setup", kSetup},
+                    [](sim::SimPlatform& p) {
+                        WithSetup(p);
+                        Installed(p.registry, kTopSpeed, kDll);
+                        SetIn(p.registry, "Setup", Sz("c:\\drivers\\C4OTSTP.DLL"));
+                    },
+                    0,
+                    "\"TopSpeed ODBC Driver\" is installed in the 32-bit registry view as asked: "
+                    "unchanged.\n",
+                    "",
+                    nullptr},
         CommandCase{"a Setup DLL that is not there",
                     {"install", "--dll", kDll, "--setup", kSetup},
                     Nothing,
@@ -138,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("DriverODBCVer with a letter", {"DriverODBCVer=03.8a"},
                 "DriverODBCVer takes nn.nn, two digits, a dot and two digits (such as 03.80), not "
                 "\"03.8a\"; nothing was written"),
+        Refused("DriverODBCVer with a comma for the dot", {"DriverODBCVer=03,80"},
+                "DriverODBCVer takes nn.nn, two digits, a dot and two digits (such as 03.80), not "
+                "\"03,80\"; nothing was written"),
         Refused("UsageCount is install's", {"usagecount=5"},
                 "\"UsageCount\" is not an attribute --set writes: install keeps it; nothing was "
                 "written"),
