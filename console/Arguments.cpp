@@ -313,7 +313,8 @@ const char kDataSourceUsage[] =
 }  // namespace
 
 const char kUsageLine[] =
-    "Usage: TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json] | remove "
+    "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]... "
+    "[--force] [--dry-run] [--json] | remove "
     "[--name NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name "
     "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | "
     "--help | /? | --version";
@@ -323,7 +324,8 @@ std::string HelpText() {
                "TolvaneCmd registers, removes, lists and checks ODBC drivers in the\n"
                "registry view of 32-bit programs.\n"
                "\n"
-               "  TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json]\n"
+               "  TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]...\n"
+               "                     [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
