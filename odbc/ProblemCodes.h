@@ -42,8 +42,9 @@
       "the name's key belongs to an ODBC translator")                                              \
     X(kDependencyMissing, "dependency-missing", false, false,                                      \
       "a DLL that the Driver or Setup DLL imports, directly or through another, is nowhere the "   \
-      "loader looks (the DLL's own folder, the system folder of the view, the Windows folder, "    \
-      "the machine's PATH); a missing Visual C++ run-time DLL names the redistributable to "       \
+      "loader looks (the DLL's own folder, the system folder of the view, the Windows folder's "   \
+      "`System`, the Windows folder, the machine's PATH, the user's PATH); a missing Visual C++ "  \
+      "run-time DLL names the redistributable to "                                                 \
       "install; programs get system error 126")                                                    \
     X(kDependencyNotX86, "dependency-not-x86", false, false,                                       \
       "a DLL in the chain is not an x86 DLL (x64, arm64, a program, text); error 193")             \
