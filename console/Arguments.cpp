@@ -19,7 +19,7 @@ struct OptionForm {
 const OptionForm kOptions[] = {
     {"--name", "NAME"},     {"--dll", "PATH"},    {"--json", nullptr}, {"--dry-run", nullptr},
     {"--force", nullptr},   {"--for", "PROGRAM"}, {"--dsn", "NAME"},   {"--driver", "NAME"},
-    {"--set", "KEY=VALUE"}, {"--user", nullptr},  {"--view", "64"},
+    {"--set", "KEY=VALUE"}, {"--user", nullptr},  {"--view", "64"},    {"--setup", "PATH"},
 };
 
 const OptionForm* FindOption(const std::string& word) {
@@ -48,20 +48,24 @@ const CommandForm kCommands[] = {
     {"install",
      Command::Install,
      DsnCommand::None,
-     {"--name", "--dll", "--json", "--dry-run", "--force"},
-     {},
+     {"--name", "--dll", "--setup", "--set", "--json", "--dry-run", "--force"},
+     {"--set"},
      "--dll PATH",
      false,
-     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]...\n"
+     "                          [--force] [--dry-run] [--json]\n"
      "\n"
      "Registers the driver in the registry view of 32-bit programs and records\n"
      "this program's share of its usage count.\n"
      "\n"
-     "  --dll PATH   the 32-bit driver DLL; %VARIABLES% in it are expanded\n"
-     "  --name NAME  the driver's name\n"
-     "  --force      install a DLL that was changed after it was signed\n"
-     "  --dry-run    run every check and show the changes without writing them\n"
-     "  --json       print the result as a JSON document\n"},
+     "  --dll PATH       the 32-bit driver DLL; %VARIABLES% in it are expanded\n"
+     "  --name NAME      the driver's name\n"
+     "  --setup PATH     a Setup DLL other than the driver's, read as --dll is\n"
+     "  --set KEY=VALUE  one string attribute of the driver, such as APILevel=2;\n"
+     "                   KEY= leaves a default out; repeatable\n"
+     "  --force          install a DLL that was changed after it was signed\n"
+     "  --dry-run        run every check and show the changes without writing them\n"
+     "  --json           print the result as a JSON document\n"},
     {"remove",
      Command::Remove,
      DsnCommand::None,
@@ -309,7 +313,8 @@ const char kDataSourceUsage[] =
 }  // namespace
 
 const char kUsageLine[] =
-    "Usage: TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json] | remove "
+    "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]... "
+    "[--force] [--dry-run] [--json] | remove "
     "[--name NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name "
     "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | "
     "--help | /? | --version";
@@ -319,7 +324,8 @@ std::string HelpText() {
                "TolvaneCmd registers, removes, lists and checks ODBC drivers in the\n"
                "registry view of 32-bit programs.\n"
                "\n"
-               "  TolvaneCmd install --dll PATH [--name NAME] [--force] [--dry-run] [--json]\n"
+               "  TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]...\n"
+               "                     [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
@@ -424,6 +430,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.name = g.value;
         } else if (word == "--dll") {
             parsed.dll = g.value;
+        } else if (word == "--setup") {
+            parsed.setup = g.value;
         } else if (word == "--for") {
             parsed.program = g.value;
         } else if (word == "--dsn") {

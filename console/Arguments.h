@@ -13,8 +13,9 @@ enum class DsnCommand { None, List, Add, Remove, Move, Export, Import };
 
 struct Arguments {
     Command command = Command::Help;
-    std::string name;  // --name, or the default driver name
-    std::string dll;   // --dll
+    std::string name;   // --name, or the default driver name
+    std::string dll;    // --dll
+    std::string setup;  // install --setup: a Setup DLL other than the driver's
     bool json = false;
     bool dryRun = false;  // --dry-run: every check, the changes shown, nothing written
     bool force = false;   // --force: remove deletes the driver whatever its usage count

@@ -253,6 +253,34 @@ int Install(const Arguments& args, Context& c) {
         return BadInput(c, SignatureInvalidMessage(path, signature, false) +
                                " Nothing was written; --force installs it anyway.");
     }
+    // A Setup DLL of its own is read as the driver's: the driver manager
+    // loads it into the same 32-bit programs.
+    std::string setup = path;
+    if (!args.setup.empty()) {
+        if (text::IsBlank(args.setup)) return BadInput(c, "the Setup DLL path is empty");
+        const std::string setupExpanded =
+            c.system.ExpandEnvironment(text::TrimRight(args.setup), kDriverView);
+        setup = c.files.FullPath(text::TrimRight(setupExpanded));
+        const DllVerdict setupDll = JudgeDll(c, setup, kDriverView);
+        if (setupDll.code != nullptr) {
+            return BadInput(c, "--setup: " + DllMessage(setupDll));
+        }
+    }
+    // The attributes asked for, each once, in a form the driver manager reads.
+    std::vector<DriverAttribute> attributes;
+    for (const std::string& setting : args.settings) {
+        const std::size_t eq = setting.find('=');
+        DriverAttribute a{setting.substr(0, eq), setting.substr(eq + 1)};
+        std::string error = AttributeNameError(a.name);
+        if (error.empty() && !a.value.empty()) error = AttributeFormError(a.name, a.value);
+        for (const DriverAttribute& earlier : attributes) {
+            if (error.empty() && text::SameName(earlier.name, a.name)) {
+                error = "the attribute \"" + a.name + "\" is set twice";
+            }
+        }
+        if (!error.empty()) return BadInput(c, error + "; nothing was written");
+        attributes.push_back(a);
+    }
 
     WritersLock lock(&c.system, kWritersWaitMs);
     if (int code = StartWriting(c, lock, args.dryRun)) return code;
@@ -288,7 +316,7 @@ int Install(const Arguments& args, Context& c) {
     }
 
     std::vector<Change> changes;
-    for (RegistryWrite& w : DriverWrites(name, path)) {
+    for (RegistryWrite& w : DriverWrites(name, path, setup, attributes)) {
         const bool inKey = w.path != kDriverListKey;
         if (inKey) w.path = key;
         std::optional<RegistryValue> before =
@@ -299,7 +327,8 @@ int Install(const Arguments& args, Context& c) {
         // A path already there in any case, or as a REG_EXPAND_SZ that
         // expands to it, is the same path.
         if ((w.name == "Driver" || w.name == "Setup") && inKey && before &&
-            PathOf(c.system, *before, kDriverView, beforePath) && SamePath(beforePath, path)) {
+            PathOf(c.system, *before, kDriverView, beforePath) &&
+            SamePath(beforePath, w.name == "Driver" ? path : setup)) {
             after = *before;
         }
         if (w.name == "UsageCount" && inKey) after = DwordValue(count);

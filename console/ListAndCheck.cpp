@@ -370,21 +370,23 @@ void JudgeDriver(Context& c, Readers& readers, const std::string& name, Judged& 
         if (!named) {
             found.Add(Mismatch(ProblemKind::DriverValue, "Driver", driver));
         } else {
+            // install --setup names a Setup DLL of its own, which the doctor
+            // judges; a Setup that names no path is one install never wrote.
             const RegistryValue* setup = FindValue(r32.values, "Setup");
             std::string setupPath;
             if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
-                !SamePath(setupPath, path)) {
+                setupPath.empty()) {
                 const RegistryValue expected = StringValue(path);
                 found.Add(Mismatch(ProblemKind::SetupValue, "Setup", setup, &expected));
             }
         }
-        for (const RegistryWrite& w : DriverWrites(name, "")) {
-            if (w.name != "APILevel" && w.name != "ConnectFunctions" && w.name != "FileExtns") {
-                continue;
-            }
-            const RegistryValue* v = FindValue(r32.values, w.name);
-            if (v == nullptr || *v != w.value) {
-                found.Add(Mismatch(ProblemKind::InstallValue, w.name, v, &w.value));
+        // install --set writes any attribute, or leaves a default out: one is
+        // judged only where the ODBC documentation fixes its form.
+        for (const NamedValue& v : r32.values) {
+            if (AttributeForm(v.name).empty()) continue;
+            const std::string text = v.value.type == RegType::String ? ValueText(v.value) : "";
+            if (v.value.type != RegType::String || !AttributeFormError(v.name, text).empty()) {
+                found.Add(Mismatch(ProblemKind::InstallValue, v.name, &v.value));
             }
         }
         const RegistryValue* count = FindValue(r32.values, "UsageCount");

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "console/Commands.h"
 #include "console/DataSources.h"
+#include "odbc/DriverValues.h"
 #include "odbc/PeImage.h"
 #include "odbc/ProblemCodes.h"
 #include "odbc/StatusText.h"
@@ -502,8 +503,10 @@ std::string ProblemMessage(const Problem& p) {
             return "Its key " + key + " does not exist.";
         case ProblemKind::DriverValue:
             return "Driver is " + Stated(p.found) + "; install writes the DLL's path as REG_SZ.";
-        case ProblemKind::SetupValue:
         case ProblemKind::InstallValue:
+            return p.value + " is " + Stated(p.found) + "; it takes a REG_SZ of " +
+                   AttributeForm(p.value) + ".";
+        case ProblemKind::SetupValue:
             return p.value + " is " + Stated(p.found) + "; install writes " + Stated(p.expected) +
                    ".";
         case ProblemKind::UsageCount:

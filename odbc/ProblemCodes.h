@@ -17,9 +17,10 @@
       "the key is there, \"ODBC Drivers\" does not list it")                                       \
     X(kKeyMissing, "key-missing", true, false, "\"ODBC Drivers\" lists it, its key is gone")       \
     X(kValueMismatch, "value-mismatch", true, false,                                               \
-      "a value differs from what install writes: `Driver` missing or not a path, `Setup` another " \
-      "path, `APILevel`, `ConnectFunctions`, `FileExtns`, the entry, or a `UsageCount` that is "   \
-      "missing, 0 or not a `REG_DWORD`")                                                           \
+      "a value differs from what install writes: `Driver` missing or not a path, `Setup` missing " \
+      "or not a path, an attribute out of its form (`APILevel` or `FileUsage` not 0 to 2, "        \
+      "`ConnectFunctions` not three Y or N, `DriverODBCVer` not nn.nn), the entry, or a "          \
+      "`UsageCount` that is missing, 0 or not a `REG_DWORD`")                                      \
     X(kDllMissing, "dll-missing", false, false, "the DLL named by `Driver` is not there")          \
     X(kDllIsFolder, "dll-is-folder", false, false, "`Driver` names a folder")                      \
     X(kDllNotX86, "dll-not-x86", false, false,                                                     \
@@ -41,8 +42,9 @@
       "the name's key belongs to an ODBC translator")                                              \
     X(kDependencyMissing, "dependency-missing", false, false,                                      \
       "a DLL that the Driver or Setup DLL imports, directly or through another, is nowhere the "   \
-      "loader looks (the DLL's own folder, the system folder of the view, the Windows folder, "    \
-      "the machine's PATH); a missing Visual C++ run-time DLL names the redistributable to "       \
+      "loader looks (the DLL's own folder, the system folder of the view, the Windows folder's "   \
+      "`System`, the Windows folder, the machine's PATH, the user's PATH); a missing Visual C++ "  \
+      "run-time DLL names the redistributable to "                                                 \
       "install; programs get system error 126")                                                    \
     X(kDependencyNotX86, "dependency-not-x86", false, false,                                       \
       "a DLL in the chain is not an x86 DLL (x64, arm64, a program, text); error 193")             \

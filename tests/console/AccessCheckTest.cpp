@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       Sz(setup));
                        p.files.SetAccess(setup, Open("S-1-5-21-1-2-3-513", 0x10000000));
                    },
-                   1,
-                   {"value-mismatch", "setup-writable-by-users"},
+                   4,
+                   {"setup-writable-by-users"},
                    {},
                    "C:\\Setup\\c4otSET.dll",
                    "Domain Users",

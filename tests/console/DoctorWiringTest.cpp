@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Installed32(p);
                        SetupValue(p, RegView::Bits32, "C:\\Drivers\\c4otSTP.dll");
                    },
-                   1,
-                   {"value-mismatch", "setup-dependency-missing"},
+                   4,
+                   {"setup-dependency-missing"},
                    {},
                    "c4otSTP.dll -> c4otHLP.dll"},
         DoctorCase{"a Driver path of 333 characters: programs get 206",
@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                            SetupValue(p, view, "C:\\Drivers\\gone.dll");
                        }
                    },
-                   1,
-                   {"value-mismatch", "setup-not-odbc"},
+                   4,
+                   {"setup-not-odbc"},
                    {},
                    "gone.dll"},
         DoctorCase{"--for a 32-bit program: the 32-bit view, healthy",

@@ -68,9 +68,6 @@ TEST_F(ListTest, PlainLinesForBothViews) {
               "    Setup  (none)\n"
               "    not-listed: \"ODBC Drivers\" does not list it.\n"
               "    value-mismatch: Setup is missing; install writes REG_SZ \"C:\\Gone\\x.dll\".\n"
-              "    value-mismatch: APILevel is missing; install writes REG_SZ \"1\".\n"
-              "    value-mismatch: ConnectFunctions is missing; install writes REG_SZ \"YYN\".\n"
-              "    value-mismatch: FileExtns is missing; install writes REG_SZ \"*.tps\".\n"
               "    value-mismatch: UsageCount is missing; the installations that use a driver are "
               "counted in a REG_DWORD of 1 or more.\n"
               "    dll-missing: The DLL C:\\Gone\\x.dll does not exist.\n"
@@ -129,9 +126,7 @@ TEST_F(ListTest, JsonInUtf8) {
           Row(kCafe, "32-bit", kDll64, kDll64, true, "x64", "dll-not-x86", 1, true, true),
           Row(kTopSpeed, "32-bit", kDll, kDll, true, "x86", nullptr, 1, true, true),
           Row("Unlisted", "32-bit", "C:\\Gone\\x.dll", "", false, "missing", "dll-missing", nullptr,
-              false, true,
-              {"not-listed", "value-mismatch", "value-mismatch", "value-mismatch", "value-mismatch",
-               "value-mismatch", "dll-missing"}),
+              false, true, {"not-listed", "value-mismatch", "value-mismatch", "dll-missing"}),
           Row("SQL Server", "64-bit", kText, kText, true, "other", "dll-not-x64", 1, true, true)}}};
     EXPECT_EQ(Codes(Parse(out)), expected) << out;
 }
@@ -160,7 +155,7 @@ TEST_F(ListTest, EachDriverHasWhatCheckGivesIt) {
         EXPECT_EQ(row["problems"], doc["problems"]) << name;
         EXPECT_EQ(row["warnings"], doc["warnings"]) << name;
     }
-    EXPECT_EQ(codes["Other Setup"], (std::vector<std::string>{"value-mismatch", "setup-not-odbc"}));
+    EXPECT_EQ(codes["Other Setup"], (std::vector<std::string>{"setup-not-odbc"}));
     EXPECT_EQ(codes[kTopSpeed], (std::vector<std::string>{"dsn-in-64-bit-view"}));
 }
 
@@ -487,8 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     Registered(p);
                                     SetValue(p, "Setup", Sz("C:\\Other\\c4otSDX.dll"));
                                 },
-                                1,
-                                {"value-mismatch", "setup-not-odbc"},
+                                4,
+                                {"setup-not-odbc"},
                                 {}},
                       CheckCase{"no Driver value: one mismatch, and no DLL to judge",
                                 {"check"},
@@ -500,12 +495,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 {"value-mismatch"},
                                 {}},
-                      CheckCase{"a missing value, a text for the count, a wrong list entry",
+                      CheckCase{"a malformed APILevel, a text for the count, a wrong list entry",
                                 {"check"},
                                 [](sim::SimPlatform& p) {
                                     Registered(p);
-                                    p.registry.DeleteValue(RegView::Bits32, RegRoot::LocalMachine,
-                                                           kKey, "APILevel");
+                                    SetValue(p, "APILevel", Sz("3"));
                                     SetValue(p, "UsageCount", Sz("1"));
                                     p.registry.Set(RegView::Bits32, RegRoot::LocalMachine, kDrivers,
                                                    kTopSpeed, Sz("Yes"));
@@ -513,17 +507,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 {"value-mismatch", "value-mismatch", "value-mismatch"},
                                 {}},
-                      CheckCase{"APILevel, ConnectFunctions and FileExtns of other data",
+                      CheckCase{"other attributes in their forms, or left out, are healthy",
                                 {"check"},
                                 [](sim::SimPlatform& p) {
                                     Registered(p);
                                     SetValue(p, "APILevel", Sz("2"));
                                     SetValue(p, "ConnectFunctions", Sz("NNN"));
-                                    SetValue(p, "FileExtns", Sz("*.dat"));
+                                    SetValue(p, "fileusage", Sz("0"));
+                                    SetValue(p, "DriverODBCVer", Sz("03.80"));
+                                    p.registry.DeleteValue(RegView::Bits32, RegRoot::LocalMachine,
+                                                           kKey, "FileExtns");
                                 },
-                                1,
-                                {"value-mismatch", "value-mismatch", "value-mismatch"},
+                                0,
+                                {},
                                 {}},
+                      CheckCase{
+                          "each attribute out of its form, or no REG_SZ",
+                          {"check"},
+                          [](sim::SimPlatform& p) {
+                              Registered(p);
+                              SetValue(p, "APILevel", Sz("3"));
+                              SetValue(p, "ConnectFunctions", Sz("YYYN"));
+                              SetValue(p, "FileUsage", DwordValue(1));
+                              SetValue(p, "DriverODBCVer", Sz("3.80"));
+                              SetValue(p, "FileExtns", DwordValue(1));
+                          },
+                          1,
+                          {"value-mismatch", "value-mismatch", "value-mismatch", "value-mismatch"},
+                          {}},
                       CheckCase{"a UNC path is absolute: the file is looked for there",
                                 {"check"},
                                 [](sim::SimPlatform& p) {
@@ -685,14 +696,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CheckTable, PlainLinesSayWhatIsWrong) {
     Register(registry, RegView::Bits32, kTopSpeed, kDll64);
-    SetValue(*this, "Setup", Sz("C:\\Other\\c4otSDX.dll"));
+    SetValue(*this, "APILevel", Sz("9"));
     registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales64", Sz(kTopSpeed));
     registry.Set(RegView::Bits32, RegRoot::CurrentUser, kSources, "Mine", Sz(kTopSpeed));
     EXPECT_EQ(Run({"check"}), 1);
     EXPECT_EQ(out,
               "\"TopSpeed ODBC Driver\" has 3 problems:\n"
-              "  value-mismatch: Setup is REG_SZ \"C:\\Other\\c4otSDX.dll\"; install writes "
-              "REG_SZ \"C:\\Drivers\\c4otSDX64.dll\".\n"
+              "  value-mismatch: APILevel is REG_SZ \"9\"; it takes a REG_SZ of 0, 1 or 2.\n"
               "  dll-not-x86: C:\\Drivers\\c4otSDX64.dll is built for x64, not x86: the 32-bit "
               "driver manager cannot load it.\n"
               "  dsn-in-64-bit-view: The system data source \"Sales64\" of the 64-bit view names "
@@ -704,7 +714,7 @@ TEST_F(CheckTable, PlainLinesSayWhatIsWrong) {
               "  Mine (user)\n");
     EXPECT_EQ(err, "");
 
-    SetValue(*this, "Setup", Sz(kDll64));
+    SetValue(*this, "APILevel", Sz("1"));
     EXPECT_EQ(Run({"check"}), 4);
     EXPECT_NE(out.find("It is installed as install writes it, but needs an administrator to "
                        "repair the rest.\n"),
@@ -798,15 +808,14 @@ TEST_F(CheckTable, ARefusalIsExitThree) {
 // A value in a message: escaped in the plain line, as stored in JSON.
 TEST_F(CheckTable, AValueInAMessageIsEscapedOnlyInPlainOutput) {
     Registered(*this);
-    SetValue(*this, "Setup", Sz("C:\\a\tb.dll"));
+    SetValue(*this, "APILevel", Sz("a\tb"));
     ASSERT_EQ(Run({"check"}), 1);
-    EXPECT_NE(out.find("  value-mismatch: Setup is REG_SZ \"C:\\a\\tb.dll\"; install writes "),
+    EXPECT_NE(out.find("  value-mismatch: APILevel is REG_SZ \"a\\tb\"; it takes a REG_SZ of "),
               std::string::npos)
         << out;
     ASSERT_EQ(Run({"check", "--json"}), 1);
-    EXPECT_EQ(
-        Parse(out)["problems"][0]["message"],
-        "Setup is REG_SZ \"C:\\a\tb.dll\"; install writes REG_SZ \"" + std::string(kDll) + "\".");
+    EXPECT_EQ(Parse(out)["problems"][0]["message"],
+              "APILevel is REG_SZ \"a\tb\"; it takes a REG_SZ of 0, 1 or 2.");
 }
 
 TEST_F(CheckTable, ARefusalEscapesTheNameItGives) {

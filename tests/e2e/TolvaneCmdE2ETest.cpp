@@ -245,7 +245,8 @@ class TolvaneCmdE2E : public ::testing::Test {
              {std::string(kDefaultName), std::string("Tolvane E2E Refused"),
               std::string("Tolvane E2E Relative"), std::string("Tolvane E2E Caf\xC3\xA9"),
               std::string("Tolvane E2E Expanded"), std::string("Tolvane E2E System32"),
-              std::string("Tolvane E2E Doctor"), kUnicodeName}) {
+              std::string("Tolvane E2E Doctor"), std::string("Tolvane E2E Attributes"),
+              kUnicodeName}) {
             Unregister(name);
         }
         DeleteRawValue(kSystemSources, "Tolvane E2E Source32", KEY_WOW64_32KEY);
@@ -310,6 +311,41 @@ TEST_F(TolvaneCmdE2E, InstallCheckListRemoveAsTheOdbcInstallerSeesIt) {
     EXPECT_EQ(health.at("name"), kDefaultName);
     EXPECT_EQ(health.at("healthy"), false);
     EXPECT_TRUE(Has(ProblemCodes(health), "not-registered")) << sick.out;
+}
+
+// What install --set and --setup write is what Windows' own reg.exe reads
+// in the 32-bit view.
+TEST_F(TolvaneCmdE2E, SetAttributesAndASetupDllAreReadBackByReg) {
+    const std::string setup = folder.Path() + "\\c4otSTP.dll";
+    ASSERT_TRUE(::CopyFileA(dll.c_str(), setup.c_str(), FALSE));
+    const std::string name = "Tolvane E2E Attributes";
+    Result install =
+        Run("install --name \"" + name + "\" --dll \"" + dll + "\" --setup \"" + setup +
+            "\" --set APILevel=2 --set DriverODBCVer=03.80 --set CPTimeout=60 "
+            "--set FileExtns=");
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    const std::wstring reg = Wide(std::string(system) + "\\reg.exe", CP_ACP);
+    const std::string key = "HKLM\\" + std::string(kOdbcInst) + "\\" + name;
+    Result query = RunProgram(reg, Wide("query \"" + key + "\" /reg:32", CP_ACP), folder.Path());
+    ASSERT_EQ(query.code, 0u) << query.out << query.err;
+    std::string words;  // the listing with its runs of blanks made one space
+    for (char ch : query.out) {
+        if (ch == '\r') continue;
+        if ((ch == ' ' || ch == '\t') && (words.empty() || words.back() == ' ')) continue;
+        words += ch == '\t' ? ' ' : ch;
+    }
+    for (const std::string& line : std::vector<std::string>{
+             "APILevel REG_SZ 2", "DriverODBCVer REG_SZ 03.80", "CPTimeout REG_SZ 60",
+             "ConnectFunctions REG_SZ YYN", "Setup REG_SZ " + setup}) {
+        EXPECT_NE(words.find(line), std::string::npos) << line << "\n" << query.out;
+    }
+    EXPECT_EQ(words.find("FileExtns"), std::string::npos) << query.out;
+    Result refused = Run("install --name \"" + name + "\" --dll \"" + dll + "\" --set APILevel=3");
+    EXPECT_EQ(refused.code, 2u) << refused.out << refused.err;
+    EXPECT_EQ(ReadRaw(std::string(kOdbcInst) + "\\" + name, "APILevel", KEY_WOW64_32KEY).data,
+              Sz("2"));
 }
 
 TEST_F(TolvaneCmdE2E, VersionIsTheProjectsVersion) {
@@ -841,11 +877,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      4,
                      {"not-an-odbc-driver: c4otNOO.dll", "setup-not-odbc: c4otNOO.dll"}},
-        DoctorLayout{"a setup DLL without ConfigDSN: 1 wins, Setup differs",
+        DoctorLayout{"a setup DLL without ConfigDSN: a Setup DLL of its own is judged",
                      {{"c4otTST.dll", "c4otTST.dll"}, {"c4otSET.dll", "c4otSET.dll"}},
                      "c4otTST.dll",
                      "c4otSET.dll",
-                     1,
+                     4,
                      {"setup-not-odbc: c4otSET.dll"}}));
 
 // check --for: the program's build decides its bitness and so the view.
