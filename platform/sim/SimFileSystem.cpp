@@ -192,7 +192,7 @@ void SimFileSystem::Certified(const std::vector<std::uint8_t>& contents, std::si
     const std::uint32_t magic = get(optional, 2);
     const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
     if ((magic != 0x10B && magic != 0x20B) || get(directories - 4, 4) <= 4) return;
-    const std::size_t size = directories + 4 * 8 + 4;  // the certificate table's size
+    const std::size_t size = directories + std::size_t{4} * 8 + 4;  // the certificate table's size
     if (size + 4 > contents.size() || get(size, 4) != 0) return;
     for (std::size_t i = 0; i < 4; ++i) {
         if (size + i >= from && size + i < from + bytes.size())
