@@ -191,7 +191,9 @@ DWORD Count(const std::string& name) {
 TEST(Tolvane, TolvaneCmdRemovesWhatTheWindowRegistered) {
     WorkFolder folder;
     const std::string name = "E2E One Share";
-    const std::string dll = BesideThisProgram("c4otTST.dll");
+    // install's exit code is check's, so the DLL lies where no broad group
+    // may replace it.
+    const std::string dll = folder.Copy(BesideThisProgram("c4otTST.dll"), "c4otTST.dll");
     Unregister(name);
     RegisterInTheWindow(folder, name, dll);
     const std::string named = " --name \"" + name + "\"";

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/TempDir.h"
@@ -42,6 +44,13 @@ class WorkFolder : public TempDir {
     // A file that passes for a driver DLL.
     std::string Make(const std::string& name) const {
         Write(name, "MZ stand-in driver");
+        return File(name);
+    }
+    // A copy of the file at `from`, in this folder: its rights are the test
+    // prefix's own, whatever folder the build tree lies in.
+    std::string Copy(const std::string& from, const std::string& name) const {
+        std::ifstream in(from, std::ios::binary);
+        Write(name, std::string(std::istreambuf_iterator<char>(in), {}));
         return File(name);
     }
 };
