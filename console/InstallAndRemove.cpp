@@ -239,11 +239,15 @@ int PlanDriverInstall(Context& c, const DriverRequest& request, Plan& plan,
     std::int32_t status = ReadRegistration(c.registry, view, name, r);
     if (status == 0) status = ReadShare(c, name, share, view);
     if (status != 0) {
-        return Refused(c, "reading the registration of \"" + Shown(name) + "\"", status);
+        return Refused(c,
+                       "reading the registration of \"" + Shown(name) + "\"" +
+                           (view == kDriverView ? "" : " in the 64-bit view"),
+                       status);
     }
     const std::string key = DriverKey(name);
     if (r.translator) {
         return BadInput(c, KeyName(RegRoot::LocalMachine, Shown(key)) +
+                               (view == kDriverView ? "" : " (64-bit view)") +
                                " is an ODBC translator's key, not a driver's; nothing was written");
     }
 
@@ -314,7 +318,11 @@ int PlanDriverInstall(Context& c, const DriverRequest& request, Plan& plan,
     // refused read leaves nothing written; a driver that installs but never
     // loads is not done.
     const Registration planned = Planned(r, key, changes);
-    if (int code = CheckDriver(c, name, &planned, result.found)) return code;
+    if (view == kDriverView) {
+        if (int code = CheckDriver(c, name, &planned, result.found)) return code;
+    } else {
+        JudgeIn64BitView(c, planned, result.found);
+    }
     result.exit = Verdict(result.found);
     result.usageCount = count;
     result.changed = AnyChange(changes);
@@ -332,6 +340,17 @@ int Install(const Arguments& args, Context& c) {
         request.attributes.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
     }
     request.force = args.force;
+    if (args.view64) {
+        // One view: there is no registry view that 64-bit programs read apart.
+        if (!c.registry.HasSeparateViews()) {
+            return BadInput(c,
+                            "this Windows has one registry view, so there is no 64-bit view to "
+                            "install in; install without --view writes the one view; nothing was "
+                            "written");
+        }
+        request.view = RegView::Bits64;
+    }
+    const RegView view = request.view;
     DriverInstallResult result;
     if (int code = CheckDriverRequest(c, request, result)) return code;
 
@@ -349,13 +368,13 @@ int Install(const Arguments& args, Context& c) {
     if (args.json) {
         json doc{{"command", "install"},
                  {"name", name},
-                 {"view", ViewName(kDriverView)},
+                 {"view", ViewName(view)},
                  {"dll", result.path},
                  {"dryRun", args.dryRun},
                  {"changed", changed},
                  {"outcome", changed ? "installed" : "unchanged"},
                  {"usageCount", result.usageCount},
-                 {"values", ChangesJson(result.values)}};
+                 {"values", ChangesJson(result.values, view)}};
         doc["problems"] = ProblemsJson(result.found.problems);
         doc["warnings"] = ProblemsJson(result.found.warnings);
         PrintJson(c, doc);
@@ -363,11 +382,11 @@ int Install(const Arguments& args, Context& c) {
     }
     std::string& out = c.output.out;
     if (!changed) {
-        out += "\"" + Shown(name) +
-               "\" is installed in the 32-bit registry view as asked: " + "unchanged.\n";
+        out += "\"" + Shown(name) + "\" is installed in the " + ViewName(view) +
+               " registry view as asked: unchanged.\n";
     } else {
         out += std::string(args.dryRun ? "Would install" : "Installed") + " \"" + Shown(name) +
-               "\" in the 32-bit registry view:\n" + Listed(result.values);
+               "\" in the " + ViewName(view) + " registry view:\n" + Listed(result.values);
     }
     if (args.dryRun) out += DryRunLine();
     out += DriverVerdictLines(name, result.found, exit, args.dryRun);
