@@ -58,17 +58,19 @@ const CommandForm kCommands[] = {
     {"install",
      Command::Install,
      DsnCommand::None,
-     {"--name", "--dll", "--setup", "--set", "--json", "--dry-run", "--force"},
+     {"--name", "--dll", "--setup", "--set", "--json", "--dry-run", "--force", "--view"},
      {"--set"},
      "--dll PATH",
      false,
      "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]...\n"
-     "                          [--force] [--dry-run] [--json]\n"
+     "                          [--view 64] [--force] [--dry-run] [--json]\n"
      "\n"
      "Registers the driver in the registry view of 32-bit programs and records\n"
      "this program's share of its usage count.\n"
      "\n"
      "  --dll PATH       the 32-bit driver DLL; %VARIABLES% in it are expanded\n"
+     "  --view 64        register an x64 DLL in the registry view of 64-bit\n"
+     "                   programs instead (64-bit Windows only)\n"
      "  --name NAME      the driver's name\n"
      "  --setup PATH     a Setup DLL other than the driver's, read as --dll is\n"
      "  --set KEY=VALUE  one string attribute of the driver, such as APILevel=2;\n"
@@ -354,7 +356,7 @@ const char kDataSourceUsage[] =
 
 const char kUsageLine[] =
     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]... "
-    "[--force] [--dry-run] [--json] | remove "
+    "[--view 64] [--force] [--dry-run] [--json] | remove "
     "[--name NAME] [--view 64] [--force] [--with-data-sources] [--dry-run] [--json] | list "
     "[--json] | check [--name "
     "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import|set ... "
@@ -373,7 +375,8 @@ std::string HelpText() {
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
                "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--with-data-sources]\n"
-               "                    [--dry-run] [--json]\n") +
+               "                    [--dry-run] [--json]\n"
+               "  TolvaneCmd install --view 64 --dll PATH [--name NAME] ...\n") +
            kDataSourceUsage +
            "  TolvaneCmd COMMAND --help | --help | /? | --version [--json]\n"
            "\n"
