@@ -17,10 +17,13 @@ struct OptionForm {
 };
 
 const OptionForm kOptions[] = {
-    {"--name", "NAME"},     {"--dll", "PATH"},    {"--json", nullptr}, {"--dry-run", nullptr},
-    {"--force", nullptr},   {"--for", "PROGRAM"}, {"--dsn", "NAME"},   {"--driver", "NAME"},
-    {"--set", "KEY=VALUE"}, {"--user", nullptr},  {"--view", "64"},    {"--setup", "PATH"},
-    {"--template", "FILE"},
+    {"--name", "NAME"},     {"--dll", "PATH"},
+    {"--json", nullptr},    {"--dry-run", nullptr},
+    {"--force", nullptr},   {"--for", "PROGRAM"},
+    {"--dsn", "NAME"},      {"--driver", "NAME"},
+    {"--set", "KEY=VALUE"}, {"--user", nullptr},
+    {"--view", "64"},       {"--setup", "PATH"},
+    {"--template", "FILE"}, {"--with-data-sources", nullptr},
 };
 
 const OptionForm* FindOption(const std::string& word) {
@@ -76,12 +79,13 @@ const CommandForm kCommands[] = {
     {"remove",
      Command::Remove,
      DsnCommand::None,
-     {"--name", "--json", "--dry-run", "--force", "--view"},
+     {"--name", "--json", "--dry-run", "--force", "--view", "--with-data-sources"},
      {},
      nullptr,
      false,
-     "Usage: TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
-     "       TolvaneCmd remove --view 64 [--name NAME] [--force] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd remove [--name NAME] [--force] [--with-data-sources] [--dry-run] [--json]\n"
+     "       TolvaneCmd remove --view 64 [--name NAME] [--force] [--with-data-sources]\n"
+     "                         [--dry-run] [--json]\n"
      "\n"
      "Gives back this program's share of the driver's usage count and deletes\n"
      "the driver when no other installation uses it.\n"
@@ -89,6 +93,9 @@ const CommandForm kCommands[] = {
      "  --name NAME  the driver's name\n"
      "  --view 64    remove the driver from the registry view of 64-bit programs\n"
      "  --force      delete the driver whatever its usage count\n"
+     "  --with-data-sources  when the driver is deleted, delete the data sources\n"
+     "               that name it too (the system ones of that view; the user's\n"
+     "               when no registration of the driver is left in any view)\n"
      "  --dry-run    run every check and show the changes without writing them\n"
      "  --json       print the result as a JSON document\n"},
     {"list",
@@ -123,15 +130,16 @@ const CommandForm kCommands[] = {
     {"dsn list",
      Command::DataSources,
      DsnCommand::List,
-     {"--json"},
+     {"--json", "--driver"},
      {},
      nullptr,
      false,
-     "Usage: TolvaneCmd dsn list [--json]\n"
+     "Usage: TolvaneCmd dsn list [--driver NAME] [--json]\n"
      "\n"
      "Lists the data sources of both registry views, system and user.\n"
      "\n"
-     "  --json       print the list as a JSON document\n"},
+     "  --driver NAME  only the data sources of that driver\n"
+     "  --json         print the list as a JSON document\n"},
     {"dsn add",
      Command::DataSources,
      DsnCommand::Add,
@@ -154,18 +162,21 @@ const CommandForm kCommands[] = {
     {"dsn remove",
      Command::DataSources,
      DsnCommand::Remove,
-     {"--name", "--user", "--dry-run", "--json"},
+     {"--name", "--driver", "--user", "--view", "--dry-run", "--json"},
      {},
-     "--name DSN",
+     nullptr,
      false,
-     "Usage: TolvaneCmd dsn remove --name DSN [--user] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd dsn remove --name DSN [--user | --view 64] [--dry-run] [--json]\n"
+     "       TolvaneCmd dsn remove --driver NAME [--user | --view 64] [--dry-run] [--json]\n"
      "\n"
-     "Removes a data source.\n"
+     "Removes a data source, or every data source of a driver as one change.\n"
      "\n"
-     "  --name DSN   the data source's name\n"
-     "  --user       a data source of the current user rather than a system one\n"
-     "  --dry-run    run every check and show the changes without writing them\n"
-     "  --json       print the result as a JSON document\n"},
+     "  --name DSN     the data source's name\n"
+     "  --driver NAME  every data source that names that driver\n"
+     "  --user         data sources of the current user rather than system ones\n"
+     "  --view 64      system data sources of the registry view of 64-bit programs\n"
+     "  --dry-run      run every check and show the changes without writing them\n"
+     "  --json         print the result as a JSON document\n"},
     {"dsn move",
      Command::DataSources,
      DsnCommand::Move,
@@ -226,6 +237,24 @@ const CommandForm kCommands[] = {
      "\n"
      "  --name NAME  a driver to export; repeatable\n"
      "  --view 64    read the registry view of 64-bit programs\n"},
+    {"dsn set",
+     Command::DataSources,
+     DsnCommand::Set,
+     {"--name", "--set", "--user", "--view", "--dry-run", "--json"},
+     {"--set"},
+     "--name DSN",
+     false,
+     "Usage: TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]...\n"
+     "                         [--user | --view 64] [--dry-run] [--json]\n"
+     "\n"
+     "Changes attributes of an existing data source and leaves the others as they are.\n"
+     "\n"
+     "  --name DSN       the data source's name\n"
+     "  --set KEY=VALUE  one attribute to write; KEY= deletes it; repeatable\n"
+     "  --user           a data source of the current user rather than a system one\n"
+     "  --view 64        a system data source of the registry view of 64-bit programs\n"
+     "  --dry-run        run every check and show the changes without writing them\n"
+     "  --json           print the result as a JSON document\n"},
 };
 
 // install with --template: the same word, another form.
@@ -239,14 +268,15 @@ const CommandForm kInstallTemplate = {"install --template",
                                       nullptr};
 
 // remove with --view: the same word, another form.
-const CommandForm kRemoveView = {"remove --view 64",
-                                 Command::Remove,
-                                 DsnCommand::None,
-                                 {"--name", "--dry-run", "--json", "--force", "--view"},
-                                 {},
-                                 nullptr,
-                                 false,
-                                 nullptr};
+const CommandForm kRemoveView = {
+    "remove --view 64",
+    Command::Remove,
+    DsnCommand::None,
+    {"--name", "--dry-run", "--json", "--force", "--view", "--with-data-sources"},
+    {},
+    nullptr,
+    false,
+    nullptr};
 
 const CommandForm* FindCommand(const std::string& word) {
     for (const CommandForm& c : kCommands) {
@@ -314,7 +344,7 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
     const std::string& first = line.words[0];
     if (first == "dsn") {
         if (line.words.size() < 2) {
-            error = "dsn needs one of list, add, remove, move, export, import";
+            error = "dsn needs one of list, add, remove, move, export, import, set";
             return nullptr;
         }
         const CommandForm* form = FindCommand("dsn " + line.words[1]);
@@ -337,22 +367,26 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
 
 // The data source commands' lines of the help.
 const char kDataSourceUsage[] =
-    "  TolvaneCmd dsn list [--json]\n"
+    "  TolvaneCmd dsn list [--driver NAME] [--json]\n"
     "  TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
     "                     [--force] [--dry-run] [--json]\n"
-    "  TolvaneCmd dsn remove --name DSN [--user] [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn remove --name DSN [--user | --view 64] [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn remove --driver NAME [--user | --view 64] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
     "  TolvaneCmd dsn export [--name DSN]... [--user]\n"
-    "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n";
+    "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]... [--user | --view 64]\n"
+    "                     [--dry-run] [--json]\n";
 
 }  // namespace
 
 const char kUsageLine[] =
     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]... "
     "[--view 64] [--force] [--dry-run] [--json] | remove "
-    "[--name NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name "
-    "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | "
-    "install --template FILE | export --name NAME... | "
+    "[--name NAME] [--view 64] [--force] [--with-data-sources] [--dry-run] [--json] | list "
+    "[--json] | check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn "
+    "list|add|remove|move|export|import|set ... | install --template FILE | export --name NAME... "
+    "| "
     "--help | /? | --version";
 
 std::string HelpText() {
@@ -362,10 +396,12 @@ std::string HelpText() {
                "\n"
                "  TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]...\n"
                "                     [--force] [--dry-run] [--json]\n"
-               "  TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
+               "  TolvaneCmd remove [--name NAME] [--force] [--with-data-sources] [--dry-run]\n"
+               "                    [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
-               "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--dry-run] [--json]\n"
+               "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--with-data-sources]\n"
+               "                    [--dry-run] [--json]\n"
                "  TolvaneCmd install --view 64 --dll PATH [--name NAME] ...\n"
                "  TolvaneCmd install --template FILE [--view 64] [--dry-run] [--json]\n"
                "  TolvaneCmd export --name NAME [--name NAME]... [--view 64]\n") +
@@ -479,6 +515,7 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.source = g.value;
         } else if (word == "--driver") {
             parsed.driver = g.value;
+            parsed.driverGiven = true;
         } else if (word == "--set") {
             if (g.value.find('=') == std::string::npos) {
                 error = "--set takes KEY=VALUE, not \"" + g.value + "\"";
@@ -487,8 +524,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.settings.push_back(g.value);
         } else if (word == "--view") {
             if (g.value != "64") {
-                const std::string command = form->word;
-                error = "--view takes 64 only: " + command.substr(0, command.find(' ')) +
+                error = std::string("--view takes 64 only: ") +
+                        (form == &kRemoveView ? "remove" : form->word) +
                         " without it works in the 32-bit view";
                 return false;
             }
@@ -505,6 +542,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.dryRun = true;
         } else if (word == "--force") {
             parsed.force = true;
+        } else if (word == "--with-data-sources") {
+            parsed.withDataSources = true;
         } else {
             parsed.user = true;
         }
@@ -515,6 +554,18 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             error = std::string(form->word) + " needs " + needs;
             return false;
         }
+    }
+    if (parsed.user && parsed.view64) {
+        error = std::string(form->word) +
+                " takes --user or --view 64, not both: the user's data sources are shared by "
+                "both views";
+        return false;
+    }
+    if (form->dsn == DsnCommand::Remove && seen.count("--name") == seen.count("--driver")) {
+        error = seen.count("--name") == 0
+                    ? "dsn remove needs --name DSN or --driver NAME"
+                    : "dsn remove takes --name DSN or --driver NAME, not both";
+        return false;
     }
     parsed.command = form->command;
     parsed.dsn = form->dsn;

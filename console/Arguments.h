@@ -9,7 +9,7 @@ namespace tolvane::console {
 enum class Command { Install, Remove, List, Check, Help, Version, DataSources, Export };
 
 // The data source commands, after the word dsn.
-enum class DsnCommand { None, List, Add, Remove, Move, Export, Import };
+enum class DsnCommand { None, List, Add, Remove, Move, Export, Import, Set };
 
 struct Arguments {
     Command command = Command::Help;
@@ -26,11 +26,13 @@ struct Arguments {
     DsnCommand dsn = DsnCommand::None;
     std::vector<std::string> names;     // each --name in order: dsn export takes several
     std::string driver;                 // --driver, or the default driver name
+    bool driverGiven = false;           // --driver was given: dsn list and remove pick by it
     std::vector<std::string> settings;  // each --set KEY=VALUE, in order
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
-    bool view64 = false;                // remove and install --view 64
+    bool view64 = false;                // --view 64
     std::string templateFile;           // install --template FILE
+    bool withDataSources = false;       // remove --with-data-sources
 
     // --help: the command whose help is asked for ("install", "dsn add",
     // "dsn"), or empty for the program's help.
@@ -43,7 +45,8 @@ struct Arguments {
 // reads like. False, with the reason in `error`, for a missing or unknown
 // command, an unknown or repeated option, an option without its value or one
 // the command does not take, and a command without the option it needs
-// (install --dll; dsn add, remove and move --name) or its FILE (dsn import).
+// (install --dll; dsn add, set and move --name; dsn remove --name or
+// --driver, not both) or its FILE (dsn import); --user with --view 64.
 // --help, /? and --version win over everything else; --version takes --json.
 bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std::string& error);
 

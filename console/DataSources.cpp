@@ -221,7 +221,24 @@ std::vector<NamedValue> SourceValues(const std::string& dllPath,
     return values;
 }
 
-Place PlaceOf(const Arguments& args) { return args.user ? UserPlace() : SystemPlace(kDriverView); }
+Place PlaceOf(const Arguments& args) {
+    return args.user ? UserPlace() : SystemPlace(args.view64 ? RegView::Bits64 : kDriverView);
+}
+
+// Exit 2 for --view 64 on a Windows with one registry view, where there is
+// no 64-bit view to work in.
+int CheckView(Context& c, const Arguments& args) {
+    if (!args.view64 || c.registry.HasSeparateViews()) return kDone;
+    return Bad(c,
+               "this Windows has one registry view, so there are no data sources of a 64-bit "
+               "view; without --view 64 the command works in the one view");
+}
+
+// "system data source "Sales" in the 32-bit view" or "user data source "Mine"".
+std::string Named(const std::string& name, const Place& p) {
+    return std::string(IsUser(p) ? "user" : "system") + " data source " + Quoted(name) +
+           (IsUser(p) ? "" : std::string(" in the ") + ViewName(p.view) + " view");
+}
 
 int Add(const Arguments& args, Context& c) {
     const Place place = PlaceOf(args);
@@ -256,7 +273,11 @@ int Add(const Arguments& args, Context& c) {
     return Finish(c, plan, args.json, args.dryRun, "dsn add", "dataSources");
 }
 
+int RemoveByDriver(const Arguments& args, Context& c);
+
 int RemoveSource(const Arguments& args, Context& c) {
+    if (int code = CheckView(c, args)) return code;
+    if (args.driverGiven) return RemoveByDriver(args, c);
     const Place place = PlaceOf(args);
     const std::string problem = DataSourceKeyProblem(args.name);
     if (!problem.empty()) {
@@ -271,6 +292,71 @@ int RemoveSource(const Arguments& args, Context& c) {
     plan.parts.back().quiet = "not there; nothing to remove";
     PlanRemoval(plan, place, args.name, now);
     return Finish(c, plan, args.json, args.dryRun, "dsn remove", "dataSources");
+}
+
+// The attributes that dsn set writes, in the order given: a value, or none
+// for one to delete.
+struct Setting {
+    std::string key;
+    std::optional<RegistryValue> value;
+};
+
+int SetAttributes(const Arguments& args, Context& c) {
+    if (int code = CheckView(c, args)) return code;
+    const Place place = PlaceOf(args);
+    const std::string problem = DataSourceKeyProblem(args.name);
+    if (!problem.empty()) {
+        return Bad(c, Quoted(args.name) + " cannot be a data source name: " + problem);
+    }
+    std::vector<Setting> settings;
+    for (const std::string& setting : args.settings) {
+        const std::string key = setting.substr(0, setting.find('='));
+        const std::string value = setting.substr(setting.find('=') + 1);
+        if (SameName(key, kDriverValueName)) {
+            // The driver's DLL and its entry go together: another command
+            // writes them both from the driver's registration.
+            return Bad(c, "--set " + Quoted(setting) +
+                              ": \"Driver\" names the driver, not an attribute; dsn add --name " +
+                              QuotedArgument(args.name) +
+                              " --driver NAME writes the data source anew for another driver "
+                              "(--force for a driver check finds a problem with), and dsn move "
+                              "takes a 64-bit view's data source to its driver in the 32-bit view");
+        }
+        const std::string wrong = AttributeProblem(key, value);
+        if (!wrong.empty()) return Bad(c, "--set " + Quoted(setting) + ": " + wrong);
+        for (const Setting& s : settings) {
+            if (SameName(s.key, key)) return Bad(c, "--set gives " + Quoted(key) + " twice");
+        }
+        settings.push_back(
+            {key, value.empty() ? std::nullopt : std::optional<RegistryValue>(StringValue(value))});
+    }
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
+    Current now;
+    if (int code = ReadSource(c, place, args.name, now)) return code;
+    if (!now.key) {
+        return Bad(c, "there is no " + Named(args.name, place) +
+                          (now.listed ? "; \"ODBC Data Sources\" lists it, but it has no key of "
+                                        "its own: dsn add writes it whole"
+                                      : std::string()));
+    }
+    // The key's values change one by one; its entry in "ODBC Data Sources"
+    // stays as it is, since the driver does not change.
+    const std::string path = DataSourceKeyPath(args.name);
+    Plan plan;
+    plan.Begin(Heading(args.name, place), About(args.name, place));
+    for (const Setting& s : settings) {
+        const NamedValue* old = nullptr;
+        for (const NamedValue& v : now.values) {
+            if (SameName(v.name, s.key)) old = &v;
+        }
+        const std::optional<RegistryValue> before =
+            old != nullptr ? std::optional<RegistryValue>(old->value) : std::nullopt;
+        if (before == s.value) continue;
+        // An existing value keeps the spelling of its name.
+        plan.Add({place, path, old != nullptr ? old->name : s.key, false, before, s.value, {}});
+    }
+    return Finish(c, plan, args.json, args.dryRun, "dsn set", "dataSources");
 }
 
 int Move(const Arguments& args, Context& c) {
@@ -386,11 +472,35 @@ std::string Count(std::size_t n) {
                   : text::Decimal(static_cast<long long>(n)) + " data source" + (n == 1 ? "" : "s");
 }
 
+// The driver a data source names in "ODBC Data Sources", compared as the
+// registry compares names; a data source without an entry names none.
+bool OfDriver(const Listed& one, const std::string& driver) {
+    return one.now.listed && ValueProblem(one.now.entry).empty() &&
+           SameName(ValueText(one.now.entry), driver);
+}
+
+// Exit 2 for a blank driver name, which no data source can name.
+int CheckDriverName(Context& c, const Arguments& args) {
+    if (!text::IsBlank(args.driver)) return kDone;
+    return Bad(c, Quoted(args.driver) + " cannot be a driver name");
+}
+
 int ListSources(const Arguments& args, Context& c) {
+    if (args.driverGiven) {
+        if (int code = CheckDriverName(c, args)) return code;
+    }
+    const std::string driver = text::TrimRight(args.driver);
     json rows = json::array();
     for (const Place& p : AllPlaces(c)) {
         std::vector<Listed> all;
         if (int code = ReadAll(c, p, all)) return code;
+        if (args.driverGiven) {
+            std::vector<Listed> chosen;
+            for (Listed& one : all) {
+                if (OfDriver(one, driver)) chosen.push_back(std::move(one));
+            }
+            all = std::move(chosen);
+        }
         if (!args.json) {
             Say(c,
                 (IsUser(p) ? std::string("User data sources in HKCU, shared by 32-bit and 64-bit "
@@ -435,6 +545,32 @@ int ListSources(const Arguments& args, Context& c) {
     }
     if (args.json) PrintJson(c, {{"dataSources", rows}});
     return kDone;
+}
+
+// Every data source of the place that names the driver, as one plan: each
+// one's entry first, then its key.
+int RemoveByDriver(const Arguments& args, Context& c) {
+    if (int code = CheckDriverName(c, args)) return code;
+    const std::string driver = text::TrimRight(args.driver);
+    const Place place = PlaceOf(args);
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
+    std::vector<Listed> all;
+    if (int code = ReadAll(c, place, all)) return code;
+    Plan plan;
+    for (const Listed& one : all) {
+        if (!OfDriver(one, driver)) continue;
+        plan.Begin(Heading(one.name, place), About(one.name, place));
+        PlanRemoval(plan, place, one.name, one.now);
+    }
+    if (plan.parts.empty() && !args.json) {
+        Say(c, "No " + std::string(IsUser(place) ? "user" : "system") + " data source" +
+                   (IsUser(place) ? "" : std::string(" of the ") + ViewName(place.view) + " view") +
+                   " names the driver " + Quoted(driver) + "; nothing to remove");
+        if (args.dryRun) c.output.out += DryRunLine();
+        return kDone;
+    }
+    return Finish(c, plan, args.json, args.dryRun, "dsn remove", "dataSources");
 }
 
 // A data source as the template carries it; false, with a warning, when it
@@ -576,6 +712,8 @@ int DataSources(const Arguments& args, Context& c) {
             return Export(args, c);
         case DsnCommand::Import:
             return Import(args, c);
+        case DsnCommand::Set:
+            return SetAttributes(args, c);
         default:
             return Bad(c, "no dsn command given");
     }

@@ -49,6 +49,8 @@ TEST_P(DataSourceArguments, Parses) {
     EXPECT_EQ(parsed.dryRun, e.dryRun);
     EXPECT_EQ(parsed.json, e.json);
     EXPECT_EQ(parsed.view64, e.view64);
+    EXPECT_EQ(parsed.driverGiven, e.driverGiven);
+    EXPECT_EQ(parsed.withDataSources, e.withDataSources);
 }
 
 Case Good(std::vector<std::string> args, Arguments expected) {
@@ -62,6 +64,7 @@ Case Bad(std::vector<std::string> args, std::string error) {
 const Arguments kAdd = [] {
     Arguments a = Parsed(Command::DataSources, DsnCommand::Add, {"Sales"});
     a.driver = "Other";
+    a.driverGiven = true;
     a.settings = {"Description=A = B", "Empty="};
     a.user = true;
     a.dryRun = true;
@@ -89,6 +92,37 @@ const Arguments kRemoveViewDefault = [] {
     return a;
 }();
 
+const Arguments kSet = [] {
+    Arguments a = Parsed(Command::DataSources, DsnCommand::Set, {"Sales"});
+    a.settings = {"Description=New", "Old="};
+    a.view64 = true;
+    a.dryRun = true;
+    a.json = true;
+    return a;
+}();
+
+const Arguments kRemoveDriver = [] {
+    Arguments a = Parsed(Command::DataSources, DsnCommand::Remove);
+    a.driver = "Other";
+    a.driverGiven = true;
+    a.user = true;
+    return a;
+}();
+
+const Arguments kListDriver = [] {
+    Arguments a = Parsed(Command::DataSources, DsnCommand::List);
+    a.driver = "Other";
+    a.driverGiven = true;
+    return a;
+}();
+
+const Arguments kRemoveWithSources = [] {
+    Arguments a = Parsed(Command::Remove, DsnCommand::None);
+    a.view64 = true;
+    a.withDataSources = true;
+    return a;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DataSourceArguments,
     ::testing::Values(
@@ -109,7 +143,24 @@ INSTANTIATE_TEST_SUITE_P(
              Parsed(Command::DataSources, DsnCommand::Move, {"dsn"})),
         Good({"remove", "--dry-run", "--view", "64", "--name", "Mine"}, kRemoveView),
         Good({"--view", "64", "remove"}, kRemoveViewDefault),
-        Bad({"dsn"}, "dsn needs one of list, add, remove, move, export, import"),
+        Good({"dsn", "set", "--set", "Description=New", "--name", "Sales", "--view", "64", "--set",
+              "Old=", "--dry-run", "--json"},
+             kSet),
+        Good({"dsn", "remove", "--user", "--driver", "Other"}, kRemoveDriver),
+        Good({"dsn", "list", "--driver", "Other"}, kListDriver),
+        Good({"remove", "--with-data-sources", "--view", "64"}, kRemoveWithSources),
+        Bad({"dsn"}, "dsn needs one of list, add, remove, move, export, import, set"),
+        Bad({"dsn", "set", "--set", "A=1"}, "dsn set needs --name DSN"),
+        Bad({"dsn", "set", "--name", "A", "--set", "A=1", "--view", "32"},
+            "--view takes 64 only: dsn set without it works in the 32-bit view"),
+        Bad({"dsn", "set", "--name", "A", "--user", "--view", "64"},
+            "dsn set takes --user or --view 64, not both: the user's data sources are shared "
+            "by both views"),
+        Bad({"dsn", "remove", "--user"}, "dsn remove needs --name DSN or --driver NAME"),
+        Bad({"dsn", "remove", "--name", "A", "--driver", "B"},
+            "dsn remove takes --name DSN or --driver NAME, not both"),
+        Bad({"dsn", "add", "--name", "A", "--with-data-sources"},
+            "dsn add does not take --with-data-sources"),
         Bad({"dsn", "drop"}, "unknown dsn command \"drop\""),
         Bad({"dsn", "add"}, "dsn add needs --name DSN"),
         Bad({"dsn", "add", "--name", "A", "--name", "B"}, "--name is given twice"),

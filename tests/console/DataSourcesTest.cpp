@@ -737,6 +737,243 @@ TEST_F(ConsoleFixture, ExportThenImportIsExact) {
     EXPECT_EQ(out, exported);
 }
 
+// TopSpeed's Sales and Stock in the 32-bit view, Other's Ledger there, and
+// Sales of the 64-bit view and the user's Mine, both TopSpeed's.
+void Mixed(sim::SimPlatform& p) {
+    OldSales(p);
+    Source(p.registry, RegView::Bits32, kLM, "Stock", "topspeed ODBC driver", kDll, {});
+    Source(p.registry, RegView::Bits32, kLM, "Ledger", "Other", kDll, {{"Description", "L"}});
+    Source(p.registry, RegView::Bits64, kLM, "Sales", kTopSpeed, kDll64, {});
+    Source(p.registry, RegView::Bits32, kCU, "Mine", kTopSpeed, kDll, {});
+}
+
+const std::string kSalesKey32 = "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view)";
+
+using SetTable = CommandTable;
+TEST_P(SetTable, ChangesOnlyTheGivenAttributesAndNeverTheEntry) { Expect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetTable,
+    ::testing::Values(
+        CommandCase{"one changed, one deleted, one new; names keep their spelling",
+                    {"dsn", "set", "--name", "Sales", "--set", "description=New", "--set",
+                     "EXTRA=", "--set", "Database=C:\\Data"},
+                    OldSales,
+                    0,
+                    LinesOf({"Data source \"Sales\" (system, 32-bit view):", kSalesKey32,
+                             "    Description: REG_SZ \"Old\" -> REG_SZ \"New\"",
+                             "    Extra: REG_SZ \"1\" -> missing",
+                             "    Database: missing -> REG_SZ \"C:\\Data\""}),
+                    "",
+                    [](sim::SimRegistry& r) {
+                        r.Set(RegView::Bits32, kLM, KeyOf("Sales"), "Description", Sz("New"));
+                        r.DeleteValue(RegView::Bits32, kLM, KeyOf("Sales"), "Extra");
+                        r.Set(RegView::Bits32, kLM, KeyOf("Sales"), "Database", Sz("C:\\Data"));
+                    }},
+        CommandCase{
+            "the same values and an absent one deleted: unchanged",
+            {"dsn", "set", "--name", "Sales", "--set", "Description=Old", "--set", "Missing="},
+            OldSales,
+            0,
+            LinesOf({"Data source \"Sales\" (system, 32-bit view): unchanged"}),
+            "",
+            nullptr},
+        CommandCase{"the 64-bit view's: a DWORD becomes text",
+                    {"dsn", "set", "--name", "Sales", "--view", "64", "--set", "Timeout=60"},
+                    Sales64,
+                    0,
+                    LinesOf({"Data source \"Sales\" (system, 64-bit view):",
+                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
+                             "    Timeout: REG_DWORD 0x1e -> REG_SZ \"60\""}),
+                    "",
+                    [](sim::SimRegistry& r) {
+                        r.Set(RegView::Bits64, kLM, KeyOf("Sales"), "Timeout", Sz("60"));
+                    }},
+        CommandCase{"the user's",
+                    {"dsn", "set", "--name", "Mine", "--user", "--set", "Description=Mine"},
+                    Mixed,
+                    0,
+                    LinesOf({"Data source \"Mine\" (user, shared by 32-bit and 64-bit programs):",
+                             "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\Mine",
+                             "    Description: missing -> REG_SZ \"Mine\""}),
+                    "",
+                    [](sim::SimRegistry& r) {
+                        r.Set(RegView::Bits32, kCU, KeyOf("Mine"), "Description", Sz("Mine"));
+                    }},
+        CommandCase{"one that is not there",
+                    {"dsn", "set", "--name", "Sales", "--view", "64", "--set", "A=1"},
+                    OldSales,
+                    2,
+                    "",
+                    LinesOf({"error: there is no system data source \"Sales\" in the 64-bit view"}),
+                    nullptr},
+        CommandCase{"listed without a key",
+                    {"dsn", "set", "--name", "Loose", "--set", "A=1"},
+                    [](sim::SimPlatform& p) {
+                        p.registry.Set(RegView::Bits32, kLM, kSources, "Loose", Sz(kTopSpeed));
+                    },
+                    2,
+                    "",
+                    LinesOf({"error: there is no system data source \"Loose\" in the 32-bit "
+                             "view; \"ODBC Data Sources\" lists it, but it has no key of its own: "
+                             "dsn add writes it whole"}),
+                    nullptr},
+        CommandCase{"Driver is refused, with the commands that change it",
+                    {"dsn", "set", "--name", "Sales East", "--set", "DRIVER=x.dll"},
+                    OldSales,
+                    2,
+                    "",
+                    LinesOf({"error: --set \"DRIVER=x.dll\": \"Driver\" names the driver, not an "
+                             "attribute; dsn add --name \"Sales East\" --driver NAME writes the "
+                             "data source anew for another driver (--force for a driver check "
+                             "finds a problem with), and dsn move takes a 64-bit view's data "
+                             "source to its driver in the 32-bit view"}),
+                    nullptr},
+        CommandCase{"a value no odbc.ini line could carry",
+                    {"dsn", "set", "--name", "Sales", "--set", "A=1", "--set", "B= 2"},
+                    OldSales,
+                    2,
+                    "",
+                    LinesOf({"error: --set \"B= 2\": its value begins or ends with a space or "
+                             "tab"}),
+                    nullptr},
+        CommandCase{"an attribute given twice, once to delete",
+                    {"dsn", "set", "--name", "Sales", "--set", "A=1", "--set", "a="},
+                    OldSales,
+                    2,
+                    "",
+                    LinesOf({"error: --set gives \"a\" twice"}),
+                    nullptr},
+        CommandCase{"a name that cannot be a key",
+                    {"dsn", "set", "--name", "A\\B", "--set", "A=1"},
+                    OldSales,
+                    2,
+                    "",
+                    LinesOf({"error: \"A\\B\" cannot be a data source name: it holds \"\\\""}),
+                    nullptr},
+        CommandCase{"--view 64 on a machine with one view",
+                    {"dsn", "set", "--name", "Sales", "--view", "64", "--set", "A=1"},
+                    OneView,
+                    2,
+                    "",
+                    LinesOf({"error: this Windows has one registry view, so there are no data "
+                             "sources of a 64-bit view; without --view 64 the command works in "
+                             "the one view"}),
+                    nullptr}));
+
+const std::string kSalesGone =
+    LinesOf({"Data source \"Sales\" (system, 32-bit view):",
+             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit view)",
+             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view) (the key deleted)",
+             "    Description: REG_SZ \"Old\" -> missing",
+             "    Driver: REG_SZ \"D:\\Old\\c4otSDX.dll\" -> missing",
+             "    Extra: REG_SZ \"1\" -> missing"});
+
+using ByDriverTable = CommandTable;
+TEST_P(ByDriverTable, PicksTheDataSourcesThatNameTheDriver) { Expect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ByDriverTable,
+    ::testing::Values(
+        CommandCase{
+            "remove: each of the driver's in the 32-bit view, in any case",
+            {"dsn", "remove", "--driver", "TOPSPEED ODBC DRIVER"},
+            Mixed,
+            0,
+            kSalesGone + LinesOf({"Data source \"Stock\" (system, 32-bit view):",
+                                  "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit "
+                                  "view)",
+                                  "    Stock: REG_SZ \"topspeed ODBC driver\" -> missing",
+                                  "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Stock (32-bit view) (the key "
+                                  "deleted)",
+                                  "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing"}),
+            "",
+            [](sim::SimRegistry& r) {
+                Gone(r, RegView::Bits32, kLM, "Sales");
+                Gone(r, RegView::Bits32, kLM, "Stock");
+            }},
+        CommandCase{"remove: the 64-bit view's",
+                    {"dsn", "remove", "--driver", kTopSpeed, "--view", "64"},
+                    Mixed,
+                    0,
+                    LinesOf({"Data source \"Sales\" (system, 64-bit view):",
+                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
+                             "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+                             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view) (the key "
+                             "deleted)",
+                             "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing"}),
+                    "",
+                    [](sim::SimRegistry& r) { Gone(r, RegView::Bits64, kLM, "Sales"); }},
+        CommandCase{"remove: the user's",
+                    {"dsn", "remove", "--driver", kTopSpeed, "--user"},
+                    Mixed,
+                    0,
+                    LinesOf({"Data source \"Mine\" (user, shared by 32-bit and 64-bit programs):",
+                             "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources",
+                             "    Mine: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+                             "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\Mine (the key deleted)",
+                             "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing"}),
+                    "",
+                    [](sim::SimRegistry& r) { Gone(r, RegView::Bits32, kCU, "Mine"); }},
+        CommandCase{"remove: none of that driver is no error",
+                    {"dsn", "remove", "--driver", "Ledger"},
+                    Mixed,
+                    0,
+                    LinesOf({"No system data source of the 32-bit view names the driver "
+                             "\"Ledger\"; nothing to remove"}),
+                    "",
+                    nullptr},
+        CommandCase{"remove: a blank driver name",
+                    {"dsn", "remove", "--driver", " "},
+                    Mixed,
+                    2,
+                    "",
+                    LinesOf({"error: \" \" cannot be a driver name"}),
+                    nullptr},
+        CommandCase{"list: only the driver's, under every place's line",
+                    {"dsn", "list", "--driver", "Topspeed ODBC Driver"},
+                    Mixed,
+                    0,
+                    LinesOf({"System data sources, 32-bit view: 2 data sources",
+                             "  Sales: TopSpeed ODBC Driver", "    listed yes, key yes",
+                             "    Description = Old", "    Driver = D:\\Old\\c4otSDX.dll",
+                             "    Extra = 1", "  Stock: topspeed ODBC driver",
+                             "    listed yes, key yes", "    Driver = C:\\Drivers\\c4otSDX.dll",
+                             "System data sources, 64-bit view: 1 data source",
+                             "  Sales: TopSpeed ODBC Driver", "    listed yes, key yes",
+                             "    Driver = C:\\Drivers\\c4otSDX64.dll",
+                             "User data sources in HKCU, shared by 32-bit and 64-bit programs: 1 "
+                             "data source",
+                             "  Mine: TopSpeed ODBC Driver", "    listed yes, key yes",
+                             "    Driver = C:\\Drivers\\c4otSDX.dll"}),
+                    "",
+                    nullptr},
+        CommandCase{"list: a driver no data source names",
+                    {"dsn", "list", "--driver", "Ledger"},
+                    Mixed,
+                    0,
+                    LinesOf({"System data sources, 32-bit view: none",
+                             "System data sources, 64-bit view: none",
+                             "User data sources in HKCU, shared by 32-bit and 64-bit programs: "
+                             "none"}),
+                    "",
+                    nullptr}));
+
+// dsn set writes only the data source's key: its entry, the commit point of
+// the other commands, is neither taken away nor written.
+TEST_F(ConsoleFixture, SetLeavesTheEntryAlone) {
+    OldSales(*this);
+    log.Clear();
+    ASSERT_EQ(Run({"dsn", "set", "--name", "Sales", "--set", "Description=New", "--set", "Extra="}),
+              0)
+        << err;
+    const std::string sales = "SOFTWARE\\ODBC\\ODBC.INI\\Sales";
+    EXPECT_EQ(AfterTheRecord(log.Starting({"RegSet", "RegDeleteValue", "RegDeleteKey"})),
+              (std::vector<std::string>{"RegSet 32 " + sales + " Description",
+                                        "RegDeleteValue 32 " + sales + " Extra"}));
+}
+
 // A command line that writes, on the machine its setup makes.
 struct Writer {
     const char* what;
@@ -788,6 +1025,28 @@ std::vector<Writer> Writers() {
          "Database"},
         {"remove", {"dsn", "remove", "--name", "Sales"}, OldSales, "", ""},
         {"remove --view 64", {"remove", "--view", "64"}, Registered64, "", ""},
+        {"set",
+         {"dsn", "set", "--name", "Sales", "--set", "Description=New", "--set", "Extra=", "--set",
+          "Database=C:\\Data"},
+         OldSales,
+         KeyOf("Sales"),
+         "Database"},
+        {"set for the user",
+         {"dsn", "set", "--name", "Mine", "--user", "--set", "Description=x", "--set", "A=1"},
+         Mixed,
+         KeyOf("Mine"),
+         "A"},
+        {"set in the 64-bit view",
+         {"dsn", "set", "--name", "Sales", "--view", "64", "--set", "Timeout=60"},
+         Sales64,
+         KeyOf("Sales"),
+         "Timeout"},
+        {"remove by driver", {"dsn", "remove", "--driver", kTopSpeed}, Mixed, "", ""},
+        {"remove by driver in the 64-bit view",
+         {"dsn", "remove", "--driver", kTopSpeed, "--view", "64"},
+         Mixed,
+         "",
+         ""},
     };
 }
 
