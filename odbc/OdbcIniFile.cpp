@@ -14,11 +14,79 @@ std::string Trim(const std::string& s) {
 }
 
 bool Fail(std::string& error, std::size_t line, const std::string& what) {
-    error = "line " + text::Decimal(static_cast<long long>(line)) + ": " + what;
+    error = LineError(line, what);
     return false;
 }
 
 bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std::string& error) {
+    // Whether the section that is being read has its Driver.
+    bool driverSeen = false;
+    std::size_t number = 0;
+    const auto each = [&](const IniLine& line, std::string& fault) {
+        if (line.section) {
+            if (!sources.empty() && !driverSeen) {
+                return Fail(fault, line.number,
+                            "the section [" + sources.back().name + "] has no Driver line");
+            }
+            if (!line.closed) return Fail(fault, line.number, "a section name without \"]\"");
+            DataSourceTemplate source;
+            source.name = line.name;
+            const std::string problem = DataSourceNameProblem(source.name);
+            if (!problem.empty()) {
+                return Fail(fault, line.number,
+                            "\"" + source.name + "\" cannot be a data source name: " + problem);
+            }
+            for (const DataSourceTemplate& s : sources) {
+                if (SameName(s.name, source.name)) {
+                    return Fail(fault, line.number,
+                                "the section [" + source.name + "] comes twice");
+                }
+            }
+            sources.push_back(source);
+            driverSeen = false;
+            return true;
+        }
+        const std::string& key = line.key;
+        const std::string& value = line.value;
+        DataSourceTemplate& source = sources.back();
+        if (SameName(key, kDriverValueName)) {
+            if (driverSeen) return Fail(fault, line.number, "Driver comes twice");
+            if (text::IsBlank(value)) return Fail(fault, line.number, "Driver names no driver");
+            source.driver = value;
+            driverSeen = true;
+            return true;
+        }
+        const std::string problem = AttributeProblem(key, value);
+        if (!problem.empty()) return Fail(fault, line.number, "\"" + key + "\": " + problem);
+        for (const auto& a : source.attributes) {
+            if (SameName(a.first, key)) {
+                return Fail(fault, line.number, "\"" + key + "\" comes twice");
+            }
+        }
+        source.attributes.emplace_back(key, value);
+        return true;
+    };
+    if (!ReadIniLines(file, each, number, error)) return false;
+    if (sources.empty()) {
+        error = "the file holds no [data source] section";
+        return false;
+    }
+    if (!driverSeen) {
+        return Fail(error, number, "the section [" + sources.back().name + "] has no Driver line");
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string LineError(std::size_t line, const std::string& what) {
+    return "line " + text::Decimal(static_cast<long long>(line)) + ": " + what;
+}
+
+bool ReadIniLines(const std::string& file,
+                  const std::function<bool(const IniLine&, std::string& error)>& each,
+                  std::size_t& lines, std::string& error) {
+    lines = 0;
     if (file.size() > kMaxTemplateSize) {
         error = "the file is larger than " +
                 text::Decimal(static_cast<long long>(kMaxTemplateSize)) + " bytes";
@@ -30,11 +98,9 @@ bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std
         return false;
     }
     std::size_t start = 0;
-    std::size_t number = 0;
-    // Where the section that is being read ends up, and which Driver it has.
-    bool driverSeen = false;
+    bool inSection = false;
     while (start < bytes.size()) {
-        ++number;
+        const std::size_t number = ++lines;
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
         std::string line = bytes.substr(start, end - start);
@@ -53,62 +119,27 @@ bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
 
+        IniLine one;
+        one.number = number;
         if (line[0] == '[') {
-            if (!sources.empty() && !driverSeen) {
-                return Fail(error, number,
-                            "the section [" + sources.back().name + "] has no Driver line");
-            }
-            if (line.back() != ']') return Fail(error, number, "a section name without \"]\"");
-            DataSourceTemplate source;
-            source.name = Trim(line.substr(1, line.size() - 2));
-            const std::string problem = DataSourceNameProblem(source.name);
-            if (!problem.empty()) {
-                return Fail(error, number,
-                            "\"" + source.name + "\" cannot be a data source name: " + problem);
-            }
-            for (const DataSourceTemplate& s : sources) {
-                if (SameName(s.name, source.name)) {
-                    return Fail(error, number, "the section [" + source.name + "] comes twice");
-                }
-            }
-            sources.push_back(source);
-            driverSeen = false;
+            one.section = true;
+            one.closed = line.back() == ']';
+            if (one.closed) one.name = Trim(line.substr(1, line.size() - 2));
+            if (!each(one, error)) return false;
+            inSection = true;
             continue;
         }
-
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
             return Fail(error, number, "neither a [section], a comment nor KEY = VALUE");
         }
-        if (sources.empty()) return Fail(error, number, "KEY = VALUE before the first [section]");
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        DataSourceTemplate& source = sources.back();
-        if (SameName(key, kDriverValueName)) {
-            if (driverSeen) return Fail(error, number, "Driver comes twice");
-            if (text::IsBlank(value)) return Fail(error, number, "Driver names no driver");
-            source.driver = value;
-            driverSeen = true;
-            continue;
-        }
-        const std::string problem = AttributeProblem(key, value);
-        if (!problem.empty()) return Fail(error, number, "\"" + key + "\": " + problem);
-        for (const auto& a : source.attributes) {
-            if (SameName(a.first, key)) return Fail(error, number, "\"" + key + "\" comes twice");
-        }
-        source.attributes.emplace_back(key, value);
-    }
-    if (sources.empty()) {
-        error = "the file holds no [data source] section";
-        return false;
-    }
-    if (!driverSeen) {
-        return Fail(error, number, "the section [" + sources.back().name + "] has no Driver line");
+        if (!inSection) return Fail(error, number, "KEY = VALUE before the first [section]");
+        one.key = Trim(line.substr(0, equals));
+        one.value = Trim(line.substr(equals + 1));
+        if (!each(one, error)) return false;
     }
     return true;
 }
-
-}  // namespace
 
 bool ReadTemplate(const std::string& bytes, std::vector<DataSourceTemplate>& sources,
                   std::string& error) {

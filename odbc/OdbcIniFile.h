@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,31 @@ struct DataSourceTemplate {
 
 // The largest file that import reads.
 inline constexpr std::size_t kMaxTemplateSize = 1 << 20;
+
+// One line of an odbc.ini-style file that means something: a section, its
+// name trimmed (`closed` false when the line does not end in "]"), or
+// KEY = VALUE, both trimmed.
+struct IniLine {
+    std::size_t number = 0;
+    bool section = false;
+    bool closed = true;
+    std::string name;
+    std::string key;
+    std::string value;
+};
+
+// The line rules that every odbc.ini-style file of this program shares (the
+// template below, the state file): the size, the text's forms, the line
+// ends, the comments and the shape of each line, as ReadTemplate says. Hands
+// each section and KEY = VALUE line to `each` in order; false, with the
+// error, at the first fault of a line or when `each` returns false (with its
+// own error). `lines` is the number of lines read.
+bool ReadIniLines(const std::string& bytes,
+                  const std::function<bool(const IniLine&, std::string& error)>& each,
+                  std::size_t& lines, std::string& error);
+
+// "line N: what".
+std::string LineError(std::size_t line, const std::string& what);
 
 // Reads a template. Lines end in LF or CR LF; spaces and tabs around a line,
 // a name and a value are dropped; a line starting with ";" or "#" is a
