@@ -20,6 +20,7 @@ const OptionForm kOptions[] = {
     {"--name", "NAME"},     {"--dll", "PATH"},    {"--json", nullptr}, {"--dry-run", nullptr},
     {"--force", nullptr},   {"--for", "PROGRAM"}, {"--dsn", "NAME"},   {"--driver", "NAME"},
     {"--set", "KEY=VALUE"}, {"--user", nullptr},  {"--view", "64"},    {"--setup", "PATH"},
+    {"--check", nullptr},
 };
 
 const OptionForm* FindOption(const std::string& word) {
@@ -202,6 +203,25 @@ const CommandForm kCommands[] = {
      "  --user       add them for the current user rather than the system\n"
      "  --dry-run    run every check and show the changes without writing them\n"
      "  --json       print the result as a JSON document\n"},
+    {"state export",
+     Command::StateExport,
+     DsnCommand::None,
+     {"--name", "--dsn", "--view", "--user"},
+     {"--name", "--dsn"},
+     nullptr,
+     false,
+     "Usage: TolvaneCmd state export [--name NAME]... [--dsn DSN]... [--view 32|64] [--user]\n"
+     "\n"
+     "Writes the machine's ODBC drivers and data sources as a state file (UTF-8)\n"
+     "to standard output; apply makes a machine match it.\n"
+     "\n"
+     "  --name NAME   a driver to export; repeatable\n"
+     "  --dsn DSN     a data source to export; repeatable\n"
+     "  --view 32|64  the drivers and system data sources of one registry view\n"
+     "  --user        the current user's data sources\n"
+     "\n"
+     "Without --name and --dsn every driver and data source of the places chosen\n"
+     "is exported; without --view and --user, those of both views and the user's.\n"},
 };
 
 // remove with --view: the same word, another form.
@@ -291,7 +311,15 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
         used = 2;
         return form;
     }
-    const CommandForm* form = first.compare(0, 4, "dsn ") == 0 ? nullptr : FindCommand(first);
+    if (first == "state") {
+        if (line.words.size() < 2 || line.words[1] != "export") {
+            error = "state needs export";
+            return nullptr;
+        }
+        used = 2;
+        return FindCommand("state export");
+    }
+    const CommandForm* form = first.find(' ') != std::string::npos ? nullptr : FindCommand(first);
     if (form == nullptr) {
         error = "unknown command \"" + first + "\"";
         return nullptr;
@@ -309,6 +337,10 @@ const char kDataSourceUsage[] =
     "  TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
     "  TolvaneCmd dsn export [--name DSN]... [--user]\n"
     "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n";
+
+// The state commands' lines of the help.
+const char kStateUsage[] =
+    "  TolvaneCmd state export [--name NAME]... [--dsn DSN]... [--view 32|64] [--user]\n";
 
 }  // namespace
 
@@ -330,7 +362,7 @@ std::string HelpText() {
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
                "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--dry-run] [--json]\n") +
-           kDataSourceUsage +
+           kDataSourceUsage + kStateUsage +
            "  TolvaneCmd COMMAND --help | --help | /? | --version [--json]\n"
            "\n"
            "NAME defaults to \"" +
@@ -386,6 +418,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.helpTopic = form == &kRemoveView ? "remove" : form->word;
         } else if (!line.words.empty() && line.words[0] == "dsn") {
             parsed.helpTopic = "dsn";
+        } else if (!line.words.empty() && line.words[0] == "state") {
+            parsed.helpTopic = "state export";
         }
         return true;
     }
@@ -434,6 +468,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.setup = g.value;
         } else if (word == "--for") {
             parsed.program = g.value;
+        } else if (word == "--dsn" && form->command == Command::StateExport) {
+            parsed.dataSources.push_back(g.value);
         } else if (word == "--dsn") {
             parsed.source = g.value;
         } else if (word == "--driver") {
@@ -444,6 +480,14 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
                 return false;
             }
             parsed.settings.push_back(g.value);
+        } else if (word == "--view" && form->command == Command::StateExport) {
+            if (g.value != "32" && g.value != "64") {
+                error = "--view takes 32 or 64, not \"" + g.value + "\"";
+                return false;
+            }
+            parsed.view = g.value;
+        } else if (word == "--check") {
+            parsed.check = true;
         } else if (word == "--view") {
             if (g.value != "64") {
                 error = "--view takes 64 only: remove without it works in the 32-bit view";
@@ -459,6 +503,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         } else {
             parsed.user = true;
         }
+    }
+    if (parsed.check && parsed.dryRun) {
+        error = "apply takes --dry-run or --check, not both";
+        return false;
     }
     if (form->needs != nullptr) {
         const std::string needs = form->needs;

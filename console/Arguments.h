@@ -6,7 +6,7 @@
 
 namespace tolvane::console {
 
-enum class Command { Install, Remove, List, Check, Help, Version, DataSources };
+enum class Command { Install, Remove, List, Check, Help, Version, DataSources, StateExport, Apply };
 
 // The data source commands, after the word dsn.
 enum class DsnCommand { None, List, Add, Remove, Move, Export, Import };
@@ -30,6 +30,11 @@ struct Arguments {
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
     bool view64 = false;                // remove --view 64
+
+    // state export and apply.
+    std::vector<std::string> dataSources;  // each --dsn in order
+    std::string view;                      // state export --view: "32" or "64"
+    bool check = false;                    // apply --check
 
     // --help: the command whose help is asked for ("install", "dsn add",
     // "dsn"), or empty for the program's help.

@@ -15,6 +15,7 @@
 
 #include "base/Text.h"
 #include "console/ChangeLines.h"
+#include "console/DataSourcePlan.h"
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
@@ -939,6 +940,17 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                   {"deletedKeys", deletedKeys},
                   {"keptKey", kept ? json(KeyName(place.root, key)) : json(nullptr)},
                   {"dataSources", found}});
+    return kDone;
+}
+
+int ExportableDataSources(Context& c, bool user, RegView view,
+                          std::vector<DataSourceTemplate>& sources) {
+    std::vector<Listed> all;
+    if (int code = ReadAll(c, user ? UserPlace() : SystemPlace(view), all)) return code;
+    for (const Listed& one : all) {
+        DataSourceTemplate source;
+        if (Carry(c, one, source)) sources.push_back(std::move(source));
+    }
     return kDone;
 }
 
