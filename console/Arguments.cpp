@@ -222,6 +222,23 @@ const CommandForm kCommands[] = {
      "\n"
      "Without --name and --dsn every driver and data source of the places chosen\n"
      "is exported; without --view and --user, those of both views and the user's.\n"},
+    {"apply",
+     Command::Apply,
+     DsnCommand::None,
+     {"--dry-run", "--check", "--json"},
+     {},
+     nullptr,
+     true,
+     "Usage: TolvaneCmd apply FILE [--dry-run | --check] [--json]\n"
+     "\n"
+     "Makes the machine's drivers and data sources match a state file, all or\n"
+     "nothing; what the file does not name is left alone.\n"
+     "\n"
+     "  --dry-run    run every check and show the changes without writing them\n"
+     "  --check      write nothing; exit 0 when the machine matches the file, 1 when\n"
+     "               apply would change something, 4 when it matches but a driver\n"
+     "               needs an administrator\n"
+     "  --json       print the plan as a JSON document\n"},
 };
 
 // remove with --view: the same word, another form.
@@ -340,7 +357,8 @@ const char kDataSourceUsage[] =
 
 // The state commands' lines of the help.
 const char kStateUsage[] =
-    "  TolvaneCmd state export [--name NAME]... [--dsn DSN]... [--view 32|64] [--user]\n";
+    "  TolvaneCmd state export [--name NAME]... [--dsn DSN]... [--view 32|64] [--user]\n"
+    "  TolvaneCmd apply FILE [--dry-run | --check] [--json]\n";
 
 }  // namespace
 

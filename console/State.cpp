@@ -1,15 +1,26 @@
 // state export and apply. Export reads each place chosen and writes what the
 // state file can carry, naming on standard error each value it leaves out.
+// Apply reads the whole file first, then under the writers' lock builds one
+// plan: the drivers as install installs them (a registration that is already
+// as asked is left alone, its count untouched), the data sources as dsn add
+// writes them, then the removals; a driver comes before the data sources
+// that name it, and each part lists its entry last. The plan is applied all
+// or nothing, or printed (a dry run), or judged (--check).
 #include "console/State.h"
 
 #include <utility>
 
 #include "base/Text.h"
 #include "console/DataSourcePlan.h"
+#include "console/DriverInstall.h"
+#include "console/Json.h"
+#include "console/Plan.h"
 #include "odbc/DataSourceValues.h"
 #include "odbc/DriverValues.h"
 #include "odbc/Registration.h"
 #include "odbc/StateFile.h"
+#include "platform/FileSystem.h"
+#include "platform/System.h"
 
 namespace tolvane::console {
 
@@ -113,6 +124,100 @@ int Choose(Context& c, std::vector<StateSection>& sections, const std::vector<st
     return kDone;
 }
 
+// A driver of the file, once its request is checked.
+struct FileDriver {
+    const StateSection* section;
+    DriverRequest request;
+    DriverInstallResult result;
+};
+
+Place PlaceOf(StateScope scope) {
+    return scope == StateScope::User ? UserPlace() : SystemPlace(ScopeView(scope));
+}
+
+bool SameDriver(const StateSection& s, RegView view, const std::string& name) {
+    return (s.kind == StateKind::Driver || s.kind == StateKind::RemoveDriver) &&
+           ScopeView(s.scope) == view && SameName(s.name, name);
+}
+
+// The install request of a driver section: Driver and Setup as the DLLs,
+// every other value an attribute.
+DriverRequest RequestOf(const StateSection& s) {
+    DriverRequest request;
+    request.name = s.name;
+    request.view = ScopeView(s.scope);
+    for (const auto& v : s.values) {
+        if (SameName(v.first, "Driver")) {
+            request.dll = v.second;
+        } else if (SameName(v.first, "Setup")) {
+            request.setup = v.second;
+        } else {
+            request.attributes.push_back({v.first, v.second});
+        }
+    }
+    return request;
+}
+
+// True when the install of a driver would change more than this program's
+// share and the usage count: its registration differs from the file's.
+bool Differs(const DriverInstallResult& result) {
+    for (const DriverValueChange& v : result.values) {
+        if (!v.changed() || v.path == kSharesKey) continue;
+        if (v.path != kDriverListKey && SameName(v.name, "UsageCount")) continue;
+        return true;
+    }
+    return false;
+}
+
+// Appends `more`'s parts and changes to `plan`.
+void Append(Plan& plan, const Plan& more) {
+    for (Part part : more.parts) {
+        part.first += plan.changes.size();
+        plan.parts.push_back(std::move(part));
+    }
+    plan.changes.insert(plan.changes.end(), more.changes.begin(), more.changes.end());
+}
+
+// The DLL path a data source's Driver value holds for the driver `name` of
+// `view`: the file's install when it has one, else the registration there
+// (a REG_EXPAND_SZ expanded, as a data source holds a plain path). 0, exit 2
+// when there is none, or exit 3.
+int DriverPath(Context& c, const std::vector<FileDriver>& drivers,
+               const std::vector<StateSection>& sections, RegView view, const std::string& name,
+               const std::string& source, std::string& path) {
+    for (const FileDriver& d : drivers) {
+        if (SameDriver(*d.section, view, name)) {
+            path = d.result.path;
+            return kDone;
+        }
+    }
+    for (const StateSection& s : sections) {
+        if (s.kind == StateKind::RemoveDriver && SameDriver(s, view, name)) {
+            return BadInput(c, "[" + StateHeading(s) + "] removes the driver that data source " +
+                                   Quoted(source) + " names");
+        }
+    }
+    Registration r;
+    const std::int32_t status = ReadRegistration(c.registry, view, name, r);
+    if (status != 0) return Refused(c, "reading the registration of " + Quoted(name), status);
+    const RegistryValue* dll = FindValue(r.values, "Driver");
+    if (!r.listed || !r.key || dll == nullptr ||
+        (dll->type != RegType::String && dll->type != RegType::ExpandString)) {
+        return BadInput(c, "data source " + Quoted(source) + " names the driver " + Quoted(name) +
+                               ", which is not registered in the " + ViewName(view) +
+                               " registry view and which the file does not install");
+    }
+    path = dll->type == RegType::ExpandString ? c.system.ExpandEnvironment(ValueText(*dll), view)
+                                              : ValueText(*dll);
+    return kDone;
+}
+
+// The worse of two of check's exit codes: 4 over 1 over 0.
+int Worse(int a, int b) {
+    if (a == kNeedsAdministrator || b == kNeedsAdministrator) return kNeedsAdministrator;
+    return a == kProblem || b == kProblem ? kProblem : kDone;
+}
+
 }  // namespace
 
 int StateExport(const Arguments& args, Context& c) {
@@ -175,6 +280,107 @@ int StateExport(const Arguments& args, Context& c) {
     c.output.out += WriteStateFile(all);
     c.output.json = true;
     return kDone;
+}
+
+int ApplyState(const Arguments& args, Context& c) {
+    std::string bytes;
+    if (int code = ReadTextFile(c, args.file, bytes)) return code;
+    std::vector<StateSection> sections;
+    std::string error;
+    if (!ReadStateFile(bytes, sections, error)) {
+        return BadInput(c, args.file + ": " + error + "; nothing was written");
+    }
+    // Every check that needs no registry comes first: a bad file writes nothing.
+    std::vector<FileDriver> drivers;
+    for (const StateSection& s : sections) {
+        if (s.scope == StateScope::Bits64 && !c.registry.HasSeparateViews()) {
+            return BadInput(c, "[" + StateHeading(s) +
+                                   "]: this Windows has one registry view; nothing was written");
+        }
+        if (s.kind != StateKind::Driver) continue;
+        FileDriver d{&s, RequestOf(s), {}};
+        if (int code = CheckDriverRequest(c, d.request, d.result)) {
+            c.output.err += "Nothing was written: [" + Shown(StateHeading(s)) + "] asks for it.\n";
+            return code;
+        }
+        drivers.push_back(std::move(d));
+    }
+
+    const bool writes = !args.dryRun && !args.check;
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, !writes)) return code;
+    Plan plan;
+    int verdict = kDone;
+    for (FileDriver& d : drivers) {
+        Plan one;
+        if (int code = PlanDriverInstall(c, d.request, one, d.result)) return code;
+        verdict = Worse(verdict, d.result.exit);
+        if (Differs(d.result)) {
+            Append(plan, one);
+        } else {
+            // As asked already: left alone, its count untouched.
+            plan.Begin(one.parts.front().heading, one.parts.front().about);
+        }
+    }
+    for (const StateSection& s : sections) {
+        if (s.kind != StateKind::DataSource) continue;
+        const Place place = PlaceOf(s.scope);
+        const std::string& driver = *StateValue(s, kDriverValueName);
+        std::string path;
+        if (int code = DriverPath(c, drivers, sections, place.view, driver, s.name, path)) {
+            return code;
+        }
+        DataSourceNow now;
+        if (int code = ReadDataSource(c, place, s.name, now)) return code;
+        std::vector<NamedValue> attributes;
+        for (const auto& v : s.values) {
+            if (!SameName(v.first, kDriverValueName)) {
+                attributes.push_back({v.first, StringValue(v.second)});
+            }
+        }
+        PlanDataSource(plan, place, s.name, now, path, attributes, driver);
+    }
+    for (const StateSection& s : sections) {
+        if (s.kind != StateKind::RemoveDataSource) continue;
+        const Place place = PlaceOf(s.scope);
+        DataSourceNow now;
+        if (int code = ReadDataSource(c, place, s.name, now)) return code;
+        PlanDataSourceRemoval(plan, place, s.name, now);
+    }
+
+    if (writes && plan.Changed()) {
+        if (int code = Apply(c, plan)) return code;
+    }
+    const bool changed = plan.Changed();
+    // --check: drift is 1; a machine as asked gets check's verdict of its drivers.
+    const int exit = args.check ? (changed ? kProblem : verdict) : verdict;
+    if (args.json) {
+        Output scratch;
+        Context quiet{c.registry, c.files, c.system, scratch};
+        Report(quiet, plan, true, !writes, "apply", "parts");
+        json doc = json::parse(scratch.out);
+        doc["check"] = args.check;
+        doc["outcome"] = !changed ? "unchanged" : writes ? "applied" : "would-apply";
+        PrintJson(c, doc);
+        return exit;
+    }
+    Output scratch;
+    Context plain{c.registry, c.files, c.system, scratch};
+    Report(plain, plan, false, args.dryRun, "apply", "parts");
+    c.output.out += scratch.out;
+    const std::string file = Shown(args.file);
+    if (args.check) {
+        c.output.out += changed ? "Check: apply would make the changes above.\n"
+                                : "Check: the machine matches " + file + ".\n";
+    } else if (!changed) {
+        c.output.out += "Unchanged: the machine matches " + file + ".\n";
+    } else if (writes) {
+        c.output.out += "Applied: the machine matches " + file + ".\n";
+    }
+    for (const FileDriver& d : drivers) {
+        c.output.out += DriverVerdictLines(d.result.name, d.result.found, d.result.exit, !writes);
+    }
+    return exit;
 }
 
 }  // namespace tolvane::console

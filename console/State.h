@@ -8,5 +8,6 @@
 namespace tolvane::console {
 
 int StateExport(const Arguments& args, Context& c);
+int ApplyState(const Arguments& args, Context& c);
 
 }  // namespace tolvane::console

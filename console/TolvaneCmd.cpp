@@ -68,6 +68,8 @@ int RunCommand(const std::vector<std::string>& args, Output& output) {
             return List(parsed, c);
         case Command::StateExport:
             return StateExport(parsed, c);
+        case Command::Apply:
+            return ApplyState(parsed, c);
         default:
             return Check(parsed, c);
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +117,211 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     LinesOf({"error: this Windows has one registry view: --view 64 names none"}),
                     nullptr}));
+
+constexpr char kFile[] = "C:\\Work\\odbc.state";
+
+void File(sim::SimPlatform& p, const std::string& text) {
+    p.files.AddFile(kFile, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+const std::string kDriver32 =
+    "[Driver 32-bit: TopSpeed ODBC Driver]\nDriver = " + std::string(kDll) +
+    "\nAPILevel = 1\nConnectFunctions = YYN\nFileExtns = *.tps\n";
+const std::string kAccounts =
+    "[Data Source 32-bit: Accounts]\nDriver = TopSpeed ODBC Driver\nDatabase = C:\\Data\n";
+
+// One file against a starting machine: the exit code and the registry after.
+struct ApplyCase {
+    const char* what;
+    std::string file;
+    Setup before;
+    int exit;
+    Change after;  // the expected change to the starting registry; null for none
+    std::string err;
+};
+
+void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.what; }
+
+class ApplyTable : public ConsoleFixture, public ::testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(ApplyTable, LeavesTheRegistryAsTheFileAsks) {
+    const ApplyCase& c = GetParam();
+    c.before(*this);
+    File(*this, c.file);
+    sim::SimRegistry expected = registry;
+    if (c.after != nullptr) c.after(expected);
+    EXPECT_EQ(Run({"apply", "odbc.state"}), c.exit) << out << err;
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(registry.Dump(), expected.Dump());
+}
+
+void Nothing(sim::SimPlatform&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyTable,
+    ::testing::Values(
+        ApplyCase{
+            "a new driver with its data sources of the system and the user",
+            kDriver32 + kAccounts + "[User Data Source: Mine]\nDriver = TopSpeed ODBC Driver\n",
+            Nothing, 0,
+            [](sim::SimRegistry& r) {
+                Installed(r, kTopSpeed, kDll);
+                Source(r, k32, kLM, "Accounts", kTopSpeed, kDll, {{"Database", "C:\\Data"}});
+                Source(r, k32, kCU, "Mine", kTopSpeed, kDll, {});
+            },
+            ""},
+        ApplyCase{"another installer's equal registration: left alone, its count untouched",
+                  kDriver32,
+                  [](sim::SimPlatform& p) { Register(p.registry, k32, kTopSpeed, kDll); }, 0,
+                  nullptr, ""},
+        ApplyCase{"another installer's registration that differs: installed, with a share",
+                  kDriver32 + "Setup = " + kDll64 + "\n",
+                  [](sim::SimPlatform& p) {
+                      p.files.AddFile(kDll64, DriverFile(0x014C));
+                      Register(p.registry, k32, kTopSpeed, kDll);
+                  },
+                  0,
+                  [](sim::SimRegistry& r) {
+                      const std::string key = std::string(kOdbcInst) + "\\" + kTopSpeed;
+                      r.Set(k32, kLM, key, "Setup", Sz(kDll64));
+                      r.Set(k32, kLM, key, "UsageCount", DwordValue(2));
+                      Share(r, kTopSpeed);
+                  },
+                  ""},
+        ApplyCase{"a data source's key made to hold exactly the file's attributes", kAccounts,
+                  [](sim::SimPlatform& p) {
+                      Installed(p.registry, kTopSpeed, kDll);
+                      Source(p.registry, k32, kLM, "Accounts", kTopSpeed, "C:\\Old\\old.dll",
+                             {{"Database", "C:\\Old"}, {"Extra", "1"}});
+                  },
+                  0,
+                  [](sim::SimRegistry& r) {
+                      r.Set(k32, kLM, KeyOf("Accounts"), "Driver", Sz(kDll));
+                      r.Set(k32, kLM, KeyOf("Accounts"), "Database", Sz("C:\\Data"));
+                      r.DeleteValue(k32, kLM, KeyOf("Accounts"), "Extra");
+                  },
+                  ""},
+        ApplyCase{"a 64-bit data source gets the 64-bit registration's DLL; removals",
+                  "[Data Source 64-bit: Reports]\nDriver = Other\n"
+                  "[Remove Data Source 32-bit: Accounts]\n[Remove User Data Source: Mine]\n"
+                  "[Remove Data Source 64-bit: Not There]\n",
+                  Machine, 0,
+                  [](sim::SimRegistry& r) {
+                      r.DeleteKey(k32, kLM, KeyOf("Accounts"));
+                      r.DeleteValue(k32, kLM, kSources, "Accounts");
+                      r.DeleteKey(k32, kCU, KeyOf("Mine"));
+                      r.DeleteValue(k32, kCU, kSources, "Mine");
+                  },
+                  ""},
+        ApplyCase{"a data source whose driver is nowhere: nothing written",
+                  kDriver32 + kAccounts + "[Data Source 64-bit: Reports]\nDriver = Other\n",
+                  Nothing, 2, nullptr,
+                  "error: data source \"Reports\" names the driver \"Other\", which is not "
+                  "registered in the 64-bit registry view and which the file does not install\n"},
+        ApplyCase{"a file with a fault: nothing written",
+                  kAccounts + "[Remove Data Source 32-bit: accounts]\n", Machine, 2, nullptr,
+                  "error: odbc.state: line 4: [Remove Data Source 32-bit: accounts] names what "
+                  "[Data Source 32-bit: Accounts] names; nothing was written\n"},
+        ApplyCase{"a 64-bit section on a machine with one view",
+                  "[Remove Data Source 64-bit: Reports]\n",
+                  [](sim::SimPlatform& p) { p.registry.bits64 = false; }, 2, nullptr,
+                  "error: [Remove Data Source 64-bit: Reports]: this Windows has one registry "
+                  "view; nothing was written\n"}));
+
+// A file that changes every kind of thing apply writes.
+const std::string kEverything = kDriver32 + kAccounts +
+                                "[Data Source 64-bit: Reports]\nDriver = Other\nDatabase = D:\\\n"
+                                "[User Data Source: Mine]\nDriver = TopSpeed ODBC Driver\n"
+                                "[Remove Data Source 32-bit: Stock]\n";
+
+void BeforeEverything(sim::SimPlatform& p) {
+    Machine(p);
+    p.registry.Set(k32, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed, "FileExtns", Sz("*.x"));
+    Source(p.registry, k32, kLM, "Stock", kTopSpeed, kDll, {});
+    File(p, kEverything);
+}
+
+TEST_F(ConsoleFixture, ApplyFailingAtEachWriteLeavesTheRegistryAsItWas) {
+    BeforeEverything(*this);
+    const sim::SimRegistry start = registry;
+    ASSERT_EQ(Run({"apply", kFile}), 0) << out << err;
+    const std::map<sim::SimRegOp, int> made = registry.counts;
+    for (sim::SimRegOp op :
+         {sim::SimRegOp::Set, sim::SimRegOp::DeleteValue, sim::SimRegOp::DeleteKey}) {
+        const int n = made.count(op) != 0 ? made.at(op) : 0;
+        EXPECT_GT(n, 0) << static_cast<int>(op);
+        for (int nth = 1; nth <= n; ++nth) {
+            registry = start;
+            registry.FailNth(op, nth);
+            EXPECT_EQ(Run({"apply", kFile}), 3) << static_cast<int>(op) << " " << nth;
+            EXPECT_EQ(out, "");
+            EXPECT_NE(err.find("Nothing was changed: every change was taken back.\n"),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(registry.Dump(), start.Dump()) << static_cast<int>(op) << " " << nth;
+        }
+    }
+}
+
+TEST_F(ConsoleFixture, ApplyDryRunIsTheRealRunAndASecondRunIsUnchanged) {
+    BeforeEverything(*this);
+    const sim::SimRegistry start = registry;
+    for (bool asJson : {false, true}) {
+        registry = start;
+        std::vector<std::string> args = {"apply", kFile};
+        if (asJson) args.push_back("--json");
+        std::vector<std::string> dryArgs = args;
+        dryArgs.push_back("--dry-run");
+        EXPECT_EQ(Run(dryArgs), 0) << err;
+        const std::string dry = out;
+        EXPECT_EQ(registry.Dump(), start.Dump());
+        EXPECT_EQ(Run(args), 0) << err;
+        const std::string after = registry.Dump();
+        EXPECT_NE(after, start.Dump());
+        if (asJson) {
+            auto real = nlohmann::json::parse(out);
+            auto planned = nlohmann::json::parse(dry);
+            EXPECT_EQ(real.at("outcome"), "applied");
+            EXPECT_EQ(planned.at("outcome"), "would-apply");
+            for (const char* field : {"dryRun", "outcome"}) {
+                real.erase(field);
+                planned.erase(field);
+            }
+            EXPECT_EQ(planned, real);
+        } else {
+            EXPECT_EQ(dry.substr(0, dry.find("Dry run")), out.substr(0, out.find("Applied:")));
+            EXPECT_NE(dry.find("Dry run: nothing was written.\n"), std::string::npos) << dry;
+        }
+        // The second run finds everything as asked.
+        EXPECT_EQ(Run(args), 0) << err;
+        EXPECT_EQ(registry.Dump(), after);
+        if (asJson) {
+            const auto again = nlohmann::json::parse(out);
+            EXPECT_EQ(again.at("changed"), false);
+            EXPECT_EQ(again.at("outcome"), "unchanged");
+        } else {
+            EXPECT_NE(out.find("Unchanged: the machine matches"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST_F(ConsoleFixture, ApplyCheckSaysMatchesDriftOrNeedsAnAdministrator) {
+    BeforeEverything(*this);
+    const std::string start = registry.Dump();
+    EXPECT_EQ(Run({"apply", kFile, "--check"}), 1) << out << err;
+    EXPECT_EQ(registry.Dump(), start);
+    ASSERT_EQ(Run({"apply", kFile}), 0) << out << err;
+    EXPECT_EQ(Run({"apply", kFile, "--check"}), 0) << out << err;
+    EXPECT_NE(out.find("Check: the machine matches"), std::string::npos) << out;
+    // As asked, but the DLL's folder is open to everyone: check needs an administrator.
+    AccessList open = sim::SimFileSystem::SafeAccess();
+    open.entries.push_back({AccessEntry::Type::Allow, 0, 0x1301FF, "S-1-1-0"});
+    files.SetAccess("C:\\Drivers", open);
+    const std::string applied = registry.Dump();
+    EXPECT_EQ(Run({"apply", kFile, "--check"}), 4) << out << err;
+    EXPECT_EQ(Run({"apply", kFile, "--check", "--json"}), 4) << out << err;
+    EXPECT_EQ(registry.Dump(), applied);
+}
 
 }  // namespace
 }  // namespace tolvane::testing
