@@ -24,6 +24,7 @@ const OptionForm kOptions[] = {
     {"--set", "KEY=VALUE"}, {"--user", nullptr},
     {"--view", "64"},       {"--setup", "PATH"},
     {"--template", "FILE"}, {"--with-data-sources", nullptr},
+    {"--check", nullptr},
 };
 
 const OptionForm* FindOption(const std::string& word) {
@@ -255,6 +256,42 @@ const CommandForm kCommands[] = {
      "  --view 64        a system data source of the registry view of 64-bit programs\n"
      "  --dry-run        run every check and show the changes without writing them\n"
      "  --json           print the result as a JSON document\n"},
+    {"state export",
+     Command::StateExport,
+     DsnCommand::None,
+     {"--name", "--dsn", "--view", "--user"},
+     {"--name", "--dsn"},
+     nullptr,
+     false,
+     "Usage: TolvaneCmd state export [--name NAME]... [--dsn DSN]... [--view 32|64] [--user]\n"
+     "\n"
+     "Writes the machine's ODBC drivers and data sources as a state file (UTF-8)\n"
+     "to standard output; apply makes a machine match it.\n"
+     "\n"
+     "  --name NAME   a driver to export; repeatable\n"
+     "  --dsn DSN     a data source to export; repeatable\n"
+     "  --view 32|64  the drivers and system data sources of one registry view\n"
+     "  --user        the current user's data sources\n"
+     "\n"
+     "Without --name and --dsn every driver and data source of the places chosen\n"
+     "is exported; without --view and --user, those of both views and the user's.\n"},
+    {"apply",
+     Command::Apply,
+     DsnCommand::None,
+     {"--dry-run", "--check", "--json"},
+     {},
+     nullptr,
+     true,
+     "Usage: TolvaneCmd apply FILE [--dry-run | --check] [--json]\n"
+     "\n"
+     "Makes the machine's drivers and data sources match a state file, all or\n"
+     "nothing; what the file does not name is left alone.\n"
+     "\n"
+     "  --dry-run    run every check and show the changes without writing them\n"
+     "  --check      write nothing; exit 0 when the machine matches the file, 1 when\n"
+     "               apply would change something, 4 when it matches but a driver\n"
+     "               needs an administrator\n"
+     "  --json       print the plan as a JSON document\n"},
 };
 
 // install with --template: the same word, another form.
@@ -355,7 +392,15 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
         used = 2;
         return form;
     }
-    const CommandForm* form = first.compare(0, 4, "dsn ") == 0 ? nullptr : FindCommand(first);
+    if (first == "state") {
+        if (line.words.size() < 2 || line.words[1] != "export") {
+            error = "state needs export";
+            return nullptr;
+        }
+        used = 2;
+        return FindCommand("state export");
+    }
+    const CommandForm* form = first.find(' ') != std::string::npos ? nullptr : FindCommand(first);
     if (form == nullptr) {
         error = "unknown command \"" + first + "\"";
         return nullptr;
@@ -377,6 +422,11 @@ const char kDataSourceUsage[] =
     "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]... [--user | --view 64]\n"
     "                     [--dry-run] [--json]\n";
+
+// The state commands' lines of the help.
+const char kStateUsage[] =
+    "  TolvaneCmd state export [--name NAME]... [--dsn DSN]... [--view 32|64] [--user]\n"
+    "  TolvaneCmd apply FILE [--dry-run | --check] [--json]\n";
 
 }  // namespace
 
@@ -405,7 +455,7 @@ std::string HelpText() {
                "  TolvaneCmd install --view 64 --dll PATH [--name NAME] ...\n"
                "  TolvaneCmd install --template FILE [--view 64] [--dry-run] [--json]\n"
                "  TolvaneCmd export --name NAME [--name NAME]... [--view 64]\n") +
-           kDataSourceUsage +
+           kDataSourceUsage + kStateUsage +
            "  TolvaneCmd COMMAND --help | --help | /? | --version [--json]\n"
            "\n"
            "NAME defaults to \"" +
@@ -463,6 +513,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
                                                            : form->word;
         } else if (!line.words.empty() && line.words[0] == "dsn") {
             parsed.helpTopic = "dsn";
+        } else if (!line.words.empty() && line.words[0] == "state") {
+            parsed.helpTopic = "state export";
         }
         return true;
     }
@@ -511,6 +563,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.setup = g.value;
         } else if (word == "--for") {
             parsed.program = g.value;
+        } else if (word == "--dsn" && form->command == Command::StateExport) {
+            parsed.dataSources.push_back(g.value);
         } else if (word == "--dsn") {
             parsed.source = g.value;
         } else if (word == "--driver") {
@@ -522,6 +576,14 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
                 return false;
             }
             parsed.settings.push_back(g.value);
+        } else if (word == "--view" && form->command == Command::StateExport) {
+            if (g.value != "32" && g.value != "64") {
+                error = "--view takes 32 or 64, not \"" + g.value + "\"";
+                return false;
+            }
+            parsed.view = g.value;
+        } else if (word == "--check") {
+            parsed.check = true;
         } else if (word == "--view") {
             if (g.value != "64") {
                 error = std::string("--view takes 64 only: ") +
@@ -547,6 +609,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         } else {
             parsed.user = true;
         }
+    }
+    if (parsed.check && parsed.dryRun) {
+        error = "apply takes --dry-run or --check, not both";
+        return false;
     }
     if (form->needs != nullptr) {
         const std::string needs = form->needs;

@@ -6,7 +6,18 @@
 
 namespace tolvane::console {
 
-enum class Command { Install, Remove, List, Check, Help, Version, DataSources, Export };
+enum class Command {
+    Install,
+    Remove,
+    List,
+    Check,
+    Help,
+    Version,
+    DataSources,
+    Export,
+    StateExport,
+    Apply
+};
 
 // The data source commands, after the word dsn.
 enum class DsnCommand { None, List, Add, Remove, Move, Export, Import, Set };
@@ -33,6 +44,11 @@ struct Arguments {
     bool view64 = false;                // --view 64
     std::string templateFile;           // install --template FILE
     bool withDataSources = false;       // remove --with-data-sources
+
+    // state export and apply.
+    std::vector<std::string> dataSources;  // each --dsn in order
+    std::string view;                      // state export --view: "32" or "64"
+    bool check = false;                    // apply --check
 
     // --help: the command whose help is asked for ("install", "dsn add",
     // "dsn"), or empty for the program's help.

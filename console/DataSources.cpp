@@ -15,6 +15,7 @@
 
 #include "base/Text.h"
 #include "console/ChangeLines.h"
+#include "console/DataSourcePlan.h"
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
@@ -123,16 +124,7 @@ int CheckedDriver(Context& c, const std::string& name) {
                       " tells more, and --force adds the data source anyway");
 }
 
-// A data source as it is: its key's values and its list entry.
-struct Current {
-    bool key = false;
-    bool subkeys = false;
-    std::vector<NamedValue> values;
-    bool listed = false;
-    std::string listedAs;  // the entry's name as stored
-    RegistryValue entry;
-    bool Exists() const { return key || listed; }
-};
+using Current = DataSourceNow;
 
 int ReadSource(Context& c, const Place& p, const std::string& name, Current& s) {
     const std::string path = DataSourceKeyPath(name);
@@ -829,6 +821,39 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                   {"deletedKeys", deletedKeys},
                   {"keptKey", kept ? json(KeyName(place.root, key)) : json(nullptr)},
                   {"dataSources", found}});
+    return kDone;
+}
+
+int ReadDataSource(Context& c, const Place& p, const std::string& name, DataSourceNow& now) {
+    return ReadSource(c, p, name, now);
+}
+
+void PlanDataSource(Plan& plan, const Place& p, const std::string& name, const DataSourceNow& now,
+                    const std::string& dllPath, const std::vector<NamedValue>& attributes,
+                    const std::string& driverName) {
+    plan.Begin(Heading(name, p), About(name, p));
+    PlanSource(plan, p, name, now, SourceValues(dllPath, attributes), StringValue(driverName));
+}
+
+void PlanDataSourceRemoval(Plan& plan, const Place& p, const std::string& name,
+                           const DataSourceNow& now) {
+    plan.Begin(Heading(name, p), About(name, p));
+    plan.parts.back().quiet = "not there; nothing to remove";
+    PlanRemoval(plan, p, name, now);
+}
+
+int ReadTextFile(Context& c, const std::string& file, std::string& bytes) {
+    return ReadFile(c, file, bytes);
+}
+
+int ExportableDataSources(Context& c, bool user, RegView view,
+                          std::vector<DataSourceTemplate>& sources) {
+    std::vector<Listed> all;
+    if (int code = ReadAll(c, user ? UserPlace() : SystemPlace(view), all)) return code;
+    for (const Listed& one : all) {
+        DataSourceTemplate source;
+        if (Carry(c, one, source)) sources.push_back(std::move(source));
+    }
     return kDone;
 }
 

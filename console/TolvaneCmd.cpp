@@ -4,6 +4,7 @@
 #include "console/Commands.h"
 #include "console/DataSources.h"
 #include "console/Json.h"
+#include "console/State.h"
 #include "platform/Services.h"
 
 namespace tolvane::console {
@@ -68,6 +69,10 @@ int RunCommand(const std::vector<std::string>& args, Output& output) {
             return DataSources(parsed, c);
         case Command::List:
             return List(parsed, c);
+        case Command::StateExport:
+            return StateExport(parsed, c);
+        case Command::Apply:
+            return ApplyState(parsed, c);
         default:
             return Check(parsed, c);
     }
