@@ -246,7 +246,7 @@ class TolvaneCmdE2E : public ::testing::Test {
               std::string("Tolvane E2E Relative"), std::string("Tolvane E2E Caf\xC3\xA9"),
               std::string("Tolvane E2E Expanded"), std::string("Tolvane E2E System32"),
               std::string("Tolvane E2E Doctor"), std::string("Tolvane E2E Attributes"),
-              std::string("Tolvane E2E X64"), kUnicodeName}) {
+              std::string("Tolvane E2E X64"), std::string("Tolvane E2E Template"), kUnicodeName}) {
             Unregister(name);
         }
         DeleteRawValue(kSystemSources, "Tolvane E2E Source32", KEY_WOW64_32KEY);
@@ -787,6 +787,52 @@ TEST_F(TolvaneCmdE2E, InstallInThe64BitViewIsReadBackByRegAndListed) {
     EXPECT_EQ(listed->at("dllMachine"), "x64") << list.out;
     EXPECT_EQ(listed->at("driver"), x64) << list.out;
     EXPECT_EQ(Listed(document, name, "32-bit"), nullptr) << list.out;
+}
+
+// install --set, export, remove, then install --template of what export
+// wrote: reg.exe exports the driver's key as the same bytes as before.
+TEST_F(TolvaneCmdE2E, AnExportedTemplateInstallsBackTheSameKey) {
+    const std::string name = "Tolvane E2E Template";
+    const Result install = Run("install --name \"" + name + "\" --dll \"" + dll +
+                               "\" --set APILevel=2 --set CPTimeout=60 --set FileExtns=");
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    const std::wstring reg = Wide(std::string(system) + "\\reg.exe", CP_ACP);
+    const std::string key = "HKLM\\" + std::string(kOdbcInst) + "\\" + name;
+    // The key as reg.exe of the 32-bit view exports it.
+    const auto exportKey = [&](const std::string& file) {
+        const std::string path = folder.Path() + "\\" + file;
+        const Result r = RunProgram(reg, Wide("export \"" + key + "\" \"" + path + "\" /y", CP_ACP),
+                                    folder.Path());
+        EXPECT_EQ(r.code, 0u) << r.out << r.err;
+        return ReadWhole(path);
+    };
+    const std::string first = exportKey("first.reg");
+    std::string attribute;  // reg.exe writes UTF-16
+    for (char ch : std::string("CPTimeout")) attribute += {ch, '\0'};
+    ASSERT_NE(first.find(attribute), std::string::npos);
+
+    const Result exported = Run("export --name \"" + name + "\"");
+    ASSERT_EQ(exported.code, 0u) << exported.out << exported.err;
+    const std::string ini = folder.Path() + "\\drivers.ini";
+    {
+        HANDLE f = ::CreateFileA(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << ::GetLastError();
+        DWORD written = 0;
+        ::WriteFile(f, exported.out.data(), static_cast<DWORD>(exported.out.size()), &written,
+                    nullptr);
+        ::CloseHandle(f);
+    }
+    const Result removed = Run("remove --name \"" + name + "\"");
+    ASSERT_EQ(removed.code, 0u) << removed.out << removed.err;
+    ASSERT_FALSE(ReadRaw(std::string(kOdbcInst) + "\\" + name, "Driver").found);
+
+    const Result again = Run("install --template \"" + ini + "\"");
+    ASSERT_EQ(again.code, 0u) << again.out << again.err << exported.out;
+    EXPECT_EQ(exportKey("second.reg"), first) << exported.out;
+    EXPECT_TRUE(Installed(name));
 }
 
 TEST_F(TolvaneCmdE2E, AnX64DllInSystem32IsJudgedAsThe64BitDriverManagerSeesIt) {
