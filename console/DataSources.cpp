@@ -711,7 +711,71 @@ int DataSources(const Arguments& args, Context& c) {
     }
 }
 
-int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool asJson, Context& c) {
+int PlanSourcesOfDriver(Context& c, const std::string& driver, RegView view, SourcesOfDriver& out) {
+    std::vector<Place> places{SystemPlace(view)};
+    if (c.registry.HasSeparateViews()) {
+        const RegView other = view == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64;
+        Registration r;
+        const std::int32_t status = ReadRegistration(c.registry, other, driver, r);
+        if (status != 0) {
+            return Denied(c,
+                          "reading the registration of " + Quoted(driver) + " in the " +
+                              ViewName(other) + " view",
+                          status);
+        }
+        if ((r.key || r.listed) && !r.translator) out.keptUser = ViewName(other);
+    }
+    if (out.keptUser.empty()) places.push_back(UserPlace());
+    for (const Place& place : places) {
+        std::vector<Listed> all;
+        if (int code = ReadAll(c, place, all)) return code;
+        for (const Listed& one : all) {
+            if (!OfDriver(one, driver)) continue;
+            out.plan.Begin(Heading(one.name, place), About(one.name, place));
+            PlanRemoval(out.plan, place, one.name, one.now);
+            out.removed.push_back({one.name, IsUser(place), place.view});
+        }
+    }
+    return kDone;
+}
+
+void AddSourceParts(Plan& plan, const SourcesOfDriver& sources) {
+    for (const Part& part : sources.plan.parts) {
+        plan.Begin(part.heading, part.about);
+        for (std::size_t i = part.first; i < part.first + part.count; ++i) {
+            plan.Add(sources.plan.changes[i]);
+        }
+    }
+}
+
+bool IsRemoved(const SourcesOfDriver& sources, const DataSource& source) {
+    for (const DataSource& s : sources.removed) {
+        if (s.user == source.user && (s.user || s.view == source.view) &&
+            SameName(s.name, source.name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string KeptSourcesLine(const std::string& driver, const std::string& why,
+                            const std::string& view) {
+    const std::string left = "--with-data-sources: the data sources that name " + Quoted(driver);
+    if (why == "in-use" || why == "share-returned") {
+        return left +
+               " were left alone: the driver stays registered for the other installations "
+               "that use it";
+    }
+    if (why == "not-registered") {
+        return left + " were left alone: this run deleted no registration of the driver";
+    }
+    return "--with-data-sources: the user's data sources that name " + Quoted(driver) +
+           " were left alone: the driver stays registered in the " + view +
+           " view, and programs of both views read them";
+}
+
+int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool asJson, Context& c,
+                        bool withDataSources) {
     if (!c.registry.HasSeparateViews()) {
         return Bad(c,
                    "this Windows has one registry view, so there is no 64-bit registration to "
@@ -746,14 +810,6 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
     std::vector<DataSource> sources;
     status = FindDataSources(c.registry, driver, sources);
     if (status != 0) return Denied(c, "reading the data sources", status);
-    for (const DataSource& s : sources) {
-        if (s.user || s.view == RegView::Bits64) {
-            Warn(c, "data source " + Quoted(s.name) + " (" +
-                        (s.user ? std::string("user") : "system, 64-bit view") + ") names " +
-                        Quoted(driver) + "; it was left alone" +
-                        (s.user ? "" : "; move it with " + MoveCommand(s.name)));
-        }
-    }
 
     Plan plan;
     json about = {{"name", driver}, {"view", "64-bit"}};
@@ -787,6 +843,32 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                                      "write; it was left alone"));
         }
     }
+    // With --with-data-sources, the data sources naming a driver this run
+    // deletes go in the same plan, after it; a driver that stays keeps them.
+    SourcesOfDriver withSources;
+    json leftBecause = nullptr;
+    if (withDataSources && outcome == "removed") {
+        if (int code = PlanSourcesOfDriver(c, driver, place.view, withSources)) return code;
+        AddSourceParts(plan, withSources);
+    } else if (withDataSources) {
+        for (const DataSource& s : sources) {
+            if (s.user || s.view == place.view) leftBecause = outcome;
+        }
+    }
+    for (const DataSource& s : sources) {
+        if ((s.user || s.view == RegView::Bits64) && !IsRemoved(withSources, s)) {
+            Warn(c, "data source " + Quoted(s.name) + " (" +
+                        (s.user ? std::string("user") : "system, 64-bit view") + ") names " +
+                        Quoted(driver) + "; it was left alone" +
+                        (s.user ? "" : "; move it with " + MoveCommand(s.name)));
+            if (s.user && !withSources.keptUser.empty() && leftBecause.is_null()) {
+                leftBecause = "registered-in-other-view";
+            }
+        }
+    }
+    if (withDataSources && !leftBecause.is_null()) {
+        Warn(c, KeptSourcesLine(driver, leftBecause.get<std::string>(), withSources.keptUser));
+    }
     if (!asJson) return Finish(c, plan, asJson, dryRun, "remove", "drivers");
     // The same document as remove's in the 32-bit view.
     if (!dryRun && plan.Changed()) {
@@ -804,23 +886,29 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
     }
     json found = json::array();
     for (const DataSource& ds : sources) {
+        if (IsRemoved(withSources, ds)) continue;
         found.push_back({{"name", ds.name},
                          {"scope", ds.user ? "user" : "system"},
                          {"view", ViewName(ds.view)}});
     }
     const bool counted =
         count != nullptr && count->type == RegType::Dword && count->data.size() == 4;
-    PrintJson(c, {{"command", "remove"},
-                  {"name", driver},
-                  {"view", ViewName(place.view)},
-                  {"dryRun", dryRun},
-                  {"changed", plan.Changed()},
-                  {"outcome", outcome},
-                  {"usageCount", counted ? json(DwordNumber(*count)) : json(nullptr)},
-                  {"values", changes},
-                  {"deletedKeys", deletedKeys},
-                  {"keptKey", kept ? json(KeyName(place.root, key)) : json(nullptr)},
-                  {"dataSources", found}});
+    json document = {{"command", "remove"},
+                     {"name", driver},
+                     {"view", ViewName(place.view)},
+                     {"dryRun", dryRun},
+                     {"changed", plan.Changed()},
+                     {"outcome", outcome},
+                     {"usageCount", counted ? json(DwordNumber(*count)) : json(nullptr)},
+                     {"values", changes},
+                     {"deletedKeys", deletedKeys},
+                     {"keptKey", kept ? json(KeyName(place.root, key)) : json(nullptr)},
+                     {"dataSources", found}};
+    if (withDataSources) {
+        document["removedDataSources"] = PartsJson(withSources.plan);
+        document["dataSourcesLeftBecause"] = leftBecause;
+    }
+    PrintJson(c, document);
     return kDone;
 }
 

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "console/ChangeLines.h"
 #include "console/Commands.h"
+#include "console/DataSources.h"
 #include "console/DriverInstall.h"
 #include "console/Findings.h"
 #include "console/Json.h"
@@ -424,10 +425,6 @@ int Remove(const Arguments& args, Context& c) {
     }
 
     std::string notes;  // lines before the changes
-    for (const DataSource& s : sources) {
-        notes += "Warning: data source " + DataSourceLine(s) + " names \"" + Shown(name) +
-                 "\"; it was left alone.\n";
-    }
 
     // What remove does: delete the registration, give back this program's
     // share of a count that others hold too, or leave a driver in use.
@@ -478,6 +475,35 @@ int Remove(const Arguments& args, Context& c) {
     // A key that is not a driver's, kept, and nothing else: no driver was there.
     if (outcome == Outcome::Removed && !changed) outcome = Outcome::NotRegistered;
 
+    // With --with-data-sources, the data sources naming a driver this run
+    // deletes go in the same plan, after it; a driver that stays keeps them.
+    static const char* const kOutcomes[] = {"not-registered", "removed", "share-returned",
+                                            "in-use"};
+    SourcesOfDriver withSources;
+    json leftBecause = nullptr;
+    if (args.withDataSources && outcome == Outcome::Removed) {
+        if (int code = PlanSourcesOfDriver(c, name, kDriverView, withSources)) return code;
+    } else if (args.withDataSources) {
+        for (const DataSource& s : sources) {
+            if (s.user || s.view == kDriverView) leftBecause = kOutcomes[static_cast<int>(outcome)];
+        }
+    }
+    std::string warnings;
+    for (const DataSource& s : sources) {
+        if (IsRemoved(withSources, s)) continue;
+        warnings += "Warning: data source " + DataSourceLine(s) + " names \"" + Shown(name) +
+                    "\"; it was left alone.\n";
+        if (s.user && !withSources.keptUser.empty() && leftBecause.is_null()) {
+            leftBecause = "registered-in-other-view";
+        }
+    }
+    if (!leftBecause.is_null()) {
+        warnings +=
+            Shown(KeptSourcesLine(name, leftBecause.get<std::string>(), withSources.keptUser)) +
+            ".\n";
+    }
+    notes = warnings + notes;
+
     int exit = kDone;
     if (!args.dryRun && outcome == Outcome::ShareReturned) {
         // The share goes first: stopped between the two, the count is one
@@ -494,19 +520,21 @@ int Remove(const Arguments& args, Context& c) {
         if (r.listed) plan.Add(Step(kDriverListKey, name, r.entry, std::nullopt));
         if (deleteKey && outcome == Outcome::Removed) plan.Add(KeyStep(key));
         if (share) plan.Add(Step(kSharesKey, name, share, std::nullopt));
+        AddSourceParts(plan, withSources);
         exit = Apply(c, plan, Words::Driver);
     }
     if (exit != kDone) return exit;
 
     if (args.json) {
-        static const char* const kOutcomes[] = {"not-registered", "removed", "share-returned",
-                                                "in-use"};
         json deleted = json::array();
         if (deleteKey && outcome == Outcome::Removed) {
             deleted.push_back(KeyName(RegRoot::LocalMachine, key));
         }
-        PrintJson(
-            c,
+        std::vector<DataSource> left;
+        for (const DataSource& s : sources) {
+            if (!IsRemoved(withSources, s)) left.push_back(s);
+        }
+        json document =
             json{{"command", "remove"},
                  {"name", name},
                  {"view", ViewName(kDriverView)},
@@ -517,7 +545,12 @@ int Remove(const Arguments& args, Context& c) {
                  {"values", ChangesJson(changes)},
                  {"deletedKeys", deleted},
                  {"keptKey", foreign ? json(KeyName(RegRoot::LocalMachine, key)) : json(nullptr)},
-                 {"dataSources", SourcesJson(sources)}});
+                 {"dataSources", SourcesJson(left)}};
+        if (args.withDataSources) {
+            document["removedDataSources"] = PartsJson(withSources.plan);
+            document["dataSourcesLeftBecause"] = leftBecause;
+        }
+        PrintJson(c, document);
         return kDone;
     }
     std::string& out = c.output.out;
@@ -541,6 +574,8 @@ int Remove(const Arguments& args, Context& c) {
                 for (const std::string& s : r.subkeys) out += " " + Shown(s);
                 out += "\n";
             }
+            // The data sources that go with it, each under its own heading.
+            if (!withSources.plan.parts.empty()) Report(c, withSources.plan, false, false, "", "");
             break;
         case Outcome::ShareReturned:
             out += std::string(args.dryRun ? "Would give" : "Gave") + " back this program's " +

@@ -216,33 +216,36 @@ std::vector<Net> NetChanges(const Plan& plan, const Part& part) {
     return kept;
 }
 
+json PartsJson(const Plan& plan) {
+    json parts = json::array();
+    for (const Part& part : plan.parts) {
+        json one = part.about;
+        json values = json::array();
+        json deletedKeys = json::array();
+        for (const Net& n : NetChanges(plan, part)) {
+            if (n.deletedKey) {
+                deletedKeys.push_back(KeyName(n.place.root, n.path));
+                continue;
+            }
+            values.push_back(ChangeJson(KeyName(n.place.root, n.path), PlaceJson(n.place)["view"],
+                                        n.name, Ptr(n.before), Ptr(n.after)));
+        }
+        one["changed"] = !values.empty() || !deletedKeys.empty();
+        one["outcome"] = one["changed"].get<bool>() ? "changed" : "unchanged";
+        one["values"] = values;
+        one["deletedKeys"] = deletedKeys;
+        parts.push_back(one);
+    }
+    return parts;
+}
+
 void Report(Context& c, const Plan& plan, bool asJson, bool dryRun, const std::string& command,
             const char* partsName) {
     if (asJson) {
-        json parts = json::array();
-        for (const Part& part : plan.parts) {
-            json one = part.about;
-            json values = json::array();
-            json deletedKeys = json::array();
-            for (const Net& n : NetChanges(plan, part)) {
-                if (n.deletedKey) {
-                    deletedKeys.push_back(KeyName(n.place.root, n.path));
-                    continue;
-                }
-                values.push_back(ChangeJson(KeyName(n.place.root, n.path),
-                                            PlaceJson(n.place)["view"], n.name, Ptr(n.before),
-                                            Ptr(n.after)));
-            }
-            one["changed"] = !values.empty() || !deletedKeys.empty();
-            one["outcome"] = one["changed"].get<bool>() ? "changed" : "unchanged";
-            one["values"] = values;
-            one["deletedKeys"] = deletedKeys;
-            parts.push_back(one);
-        }
         PrintJson(c, {{"command", command},
                       {"dryRun", dryRun},
                       {"changed", plan.Changed()},
-                      {partsName, parts}});
+                      {partsName, PartsJson(plan)}});
         return;
     }
     for (const Part& part : plan.parts) {

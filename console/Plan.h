@@ -78,6 +78,10 @@ struct Net {
 };
 std::vector<Net> NetChanges(const Plan& plan, const Part& part);
 
+// Each part as a document prints it: {"name", "scope", "view", ... (its
+// `about`), "changed", "outcome", "values", "deletedKeys"}.
+json PartsJson(const Plan& plan);
+
 // Prints the plan: a heading per part, its changed values key by key, and
 // for a dry run a last line saying that nothing was written; or, as JSON,
 // {"command", "dryRun", "changed", partsName: [...]}.

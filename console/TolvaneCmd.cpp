@@ -61,8 +61,8 @@ int RunCommand(const std::vector<std::string>& args, Output& output) {
             return ExportDrivers(parsed, c);
         case Command::Remove:
             if (parsed.view64) {
-                return RemoveFrom64BitView(parsed.name, parsed.force, parsed.dryRun, parsed.json,
-                                           c);
+                return RemoveFrom64BitView(parsed.name, parsed.force, parsed.dryRun, parsed.json, c,
+                                           parsed.withDataSources);
             }
             return Remove(parsed, c);
         case Command::DataSources:

@@ -152,8 +152,8 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
         const char* dir = std::getenv("TOLVANE_JSON_DIR");
         if (dir == nullptr || *dir == 0) return;
         const std::set<std::string> commands = {"install", "remove", "list", "check", "dsn"};
-        const std::set<std::string> dsnCommands = {"list", "add",    "remove",
-                                                   "move", "import", "export"};
+        const std::set<std::string> dsnCommands = {"list",   "add",    "remove", "move",
+                                                   "import", "export", "set"};
         std::string command;
         bool templated = false;  // install --template has a document of its own
         for (const std::string& a : args) {

@@ -3,6 +3,7 @@
 // afterwards; a failure at each write; dry runs beside real ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -738,13 +739,19 @@ TEST_F(ConsoleFixture, ExportThenImportIsExact) {
 }
 
 // TopSpeed's Sales and Stock in the 32-bit view, Other's Ledger there, and
-// Sales of the 64-bit view and the user's Mine, both TopSpeed's.
-void Mixed(sim::SimPlatform& p) {
-    OldSales(p);
+// Sales of the 64-bit view and the user's Mine, both TopSpeed's; with
+// TopSpeed registered in the 32-bit view for Mixed.
+void MixedSources(sim::SimPlatform& p) {
+    Source(p.registry, RegView::Bits32, kLM, "Sales", kTopSpeed, kOld,
+           {{"Description", "Old"}, {"Extra", "1"}});
     Source(p.registry, RegView::Bits32, kLM, "Stock", "topspeed ODBC driver", kDll, {});
     Source(p.registry, RegView::Bits32, kLM, "Ledger", "Other", kDll, {{"Description", "L"}});
     Source(p.registry, RegView::Bits64, kLM, "Sales", kTopSpeed, kDll64, {});
     Source(p.registry, RegView::Bits32, kCU, "Mine", kTopSpeed, kDll, {});
+}
+void Mixed(sim::SimPlatform& p) {
+    Driver(p);
+    MixedSources(p);
 }
 
 const std::string kSalesKey32 = "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (32-bit view)";
@@ -974,6 +981,195 @@ TEST_F(ConsoleFixture, SetLeavesTheEntryAlone) {
                                         "RegDeleteValue 32 " + sales + " Extra"}));
 }
 
+// The data sources of Mixed, TopSpeed installed in the 32-bit view with
+// this program's share, and in the 64-bit view only when `in64` is given.
+void MixedInstalled(sim::SimPlatform& p) {
+    Mixed(p);
+    Installed(p.registry, kTopSpeed, kDll);
+}
+void MixedInBothViews(sim::SimPlatform& p) {
+    MixedInstalled(p);
+    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+}
+void Mixed64Only(sim::SimPlatform& p) {
+    MixedSources(p);
+    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+}
+
+const std::string kRemoved32 = LinesOf({
+    "Removed \"TopSpeed ODBC Driver\" from the 32-bit registry view:",
+    "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers",
+    "    TopSpeed ODBC Driver: REG_SZ \"Installed\" -> missing",
+    "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (the key deleted)",
+    "    APILevel: REG_SZ \"1\" -> missing",
+    "    ConnectFunctions: REG_SZ \"YYN\" -> missing",
+    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
+    "    FileExtns: REG_SZ \"*.tps\" -> missing",
+    "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
+    "    UsageCount: REG_DWORD 0x1 -> missing",
+    "HKLM\\SOFTWARE\\Tolvane\\Shares",
+    "    TopSpeed ODBC Driver: REG_DWORD 0x1 -> missing",
+});
+const std::string kRemoved64 = LinesOf({
+    "Driver \"TopSpeed ODBC Driver\" (64-bit view):",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (64-bit view)",
+    "    TopSpeed ODBC Driver: REG_SZ \"Installed\" -> missing",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (64-bit view) (the key deleted)",
+    "    APILevel: REG_SZ \"1\" -> missing",
+    "    ConnectFunctions: REG_SZ \"YYN\" -> missing",
+    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
+    "    FileExtns: REG_SZ \"*.tps\" -> missing",
+    "    Setup: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
+    "    UsageCount: REG_DWORD 0x1 -> missing",
+    "Data source \"Sales\" (system, 64-bit view):",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
+    "    Sales: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view) (the key deleted)",
+    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX64.dll\" -> missing",
+});
+const std::string kStockGone = LinesOf({
+    "Data source \"Stock\" (system, 32-bit view):",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (32-bit view)",
+    "    Stock: REG_SZ \"topspeed ODBC driver\" -> missing",
+    "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Stock (32-bit view) (the key deleted)",
+    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
+});
+const std::string kMineGone = LinesOf({
+    "Data source \"Mine\" (user, shared by 32-bit and 64-bit programs):",
+    "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources",
+    "    Mine: REG_SZ \"TopSpeed ODBC Driver\" -> missing",
+    "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\Mine (the key deleted)",
+    "    Driver: REG_SZ \"C:\\Drivers\\c4otSDX.dll\" -> missing",
+});
+const std::string kLeftWarning =
+    "Warning: data source Sales (system, 64-bit view) names "
+    "\"TopSpeed ODBC Driver\"; it was left alone.";
+
+void Driver32Gone(sim::SimRegistry& r) {
+    r.DeleteKey(RegView::Bits32, kLM, kDriverKey);
+    r.DeleteValue(RegView::Bits32, kLM, kDrivers, kTopSpeed);
+    r.DeleteValue(RegView::Bits32, kLM, kShares, kTopSpeed);
+    Gone(r, RegView::Bits32, kLM, "Sales");
+    Gone(r, RegView::Bits32, kLM, "Stock");
+}
+void Driver64Gone(sim::SimRegistry& r) {
+    r.DeleteKey(RegView::Bits64, kLM, kDriverKey);
+    r.DeleteValue(RegView::Bits64, kLM, kDrivers, kTopSpeed);
+    Gone(r, RegView::Bits64, kLM, "Sales");
+}
+
+using WithSourcesTable = CommandTable;
+TEST_P(WithSourcesTable, TakesTheDataSourcesOnlyWithTheDriver) { Expect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WithSourcesTable,
+    ::testing::Values(
+        CommandCase{"the driver deleted: its system data sources and the user's go too",
+                    {"remove", "--with-data-sources"},
+                    MixedInstalled,
+                    0,
+                    LinesOf({kLeftWarning}) + kRemoved32 + kSalesGone + kStockGone + kMineGone,
+                    "",
+                    [](sim::SimRegistry& r) {
+                        Driver32Gone(r);
+                        Gone(r, RegView::Bits32, kCU, "Mine");
+                    }},
+        CommandCase{"still registered in the 64-bit view: the user's stay",
+                    {"remove", "--with-data-sources"},
+                    MixedInBothViews,
+                    0,
+                    LinesOf({kLeftWarning,
+                             "Warning: data source Mine (user) names \"TopSpeed ODBC Driver\"; it "
+                             "was left alone.",
+                             "--with-data-sources: the user's data sources that name \"TopSpeed "
+                             "ODBC Driver\" were left alone: the driver stays registered in the "
+                             "64-bit view, and programs of both views read them."}) +
+                        kRemoved32 + kSalesGone + kStockGone,
+                    "",
+                    Driver32Gone},
+        CommandCase{"the share given back: none is touched",
+                    {"remove", "--with-data-sources"},
+                    [](sim::SimPlatform& p) {
+                        MixedInstalled(p);
+                        p.registry.Set(RegView::Bits32, kLM, kDriverKey, "UsageCount",
+                                       DwordValue(2));
+                    },
+                    0,
+                    LinesOf({"Warning: data source Sales (system, 32-bit view) names \"TopSpeed "
+                             "ODBC Driver\"; it was left alone.",
+                             "Warning: data source Stock (system, 32-bit view) names \"TopSpeed "
+                             "ODBC Driver\"; it was left alone.",
+                             kLeftWarning,
+                             "Warning: data source Mine (user) names \"TopSpeed ODBC Driver\"; it "
+                             "was left alone.",
+                             "--with-data-sources: the data sources that name \"TopSpeed ODBC "
+                             "Driver\" were left alone: the driver stays registered for the other "
+                             "installations that use it.",
+                             "Gave back this program's share of \"TopSpeed ODBC Driver\"; 1 other "
+                             "installation still uses it, so it stays registered:",
+                             "HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver",
+                             "    UsageCount: REG_DWORD 0x2 -> REG_DWORD 0x1",
+                             "HKLM\\SOFTWARE\\Tolvane\\Shares",
+                             "    TopSpeed ODBC Driver: REG_DWORD 0x1 -> missing"}),
+                    "",
+                    [](sim::SimRegistry& r) {
+                        r.Set(RegView::Bits32, kLM, kDriverKey, "UsageCount", DwordValue(1));
+                        r.DeleteValue(RegView::Bits32, kLM, kShares, kTopSpeed);
+                    }},
+        CommandCase{"not registered: none is touched",
+                    {"remove", "--with-data-sources", "--name", "Other"},
+                    Mixed,
+                    0,
+                    LinesOf({"Warning: data source Ledger (system, 32-bit view) names \"Other\"; "
+                             "it was left alone.",
+                             "--with-data-sources: the data sources that name \"Other\" were left "
+                             "alone: this run deleted no registration of the driver.",
+                             "\"Other\" is not registered in the 32-bit registry view; nothing to "
+                             "remove."}),
+                    "",
+                    nullptr},
+        CommandCase{"the 64-bit view: its system data sources; the user's stay with the 32-bit one",
+                    {"remove", "--view", "64", "--with-data-sources"},
+                    MixedInBothViews,
+                    0,
+                    kRemoved64,
+                    LinesOf({"warning: data source \"Mine\" (user) names \"TopSpeed ODBC Driver\"; "
+                             "it was left alone",
+                             "warning: --with-data-sources: the user's data sources that name "
+                             "\"TopSpeed ODBC Driver\" were left alone: the driver stays "
+                             "registered in the 32-bit view, and programs of both views read "
+                             "them"}),
+                    Driver64Gone},
+        CommandCase{"the 64-bit view, the last registration: the user's go too",
+                    {"remove", "--view", "64", "--with-data-sources"},
+                    Mixed64Only,
+                    0,
+                    kRemoved64 + kMineGone,
+                    "",
+                    [](sim::SimRegistry& r) {
+                        Driver64Gone(r);
+                        Gone(r, RegView::Bits32, kCU, "Mine");
+                    }},
+        CommandCase{"the 64-bit view, in use: none is touched",
+                    {"remove", "--view", "64", "--with-data-sources"},
+                    [](sim::SimPlatform& p) {
+                        Mixed64Only(p);
+                        p.registry.Set(RegView::Bits64, kLM, kDriverKey, "UsageCount",
+                                       DwordValue(2));
+                    },
+                    0,
+                    LinesOf({"Driver \"TopSpeed ODBC Driver\" (64-bit view): still used by 2 "
+                             "installations (UsageCount); left alone, --force removes it"}),
+                    LinesOf({"warning: data source \"Sales\" (system, 64-bit view) names "
+                             "\"TopSpeed ODBC Driver\"; it was left alone; move it with "
+                             "TolvaneCmd dsn move --name Sales",
+                             "warning: data source \"Mine\" (user) names \"TopSpeed ODBC "
+                             "Driver\"; it was left alone",
+                             "warning: --with-data-sources: the data sources that name "
+                             "\"TopSpeed ODBC Driver\" were left alone: the driver stays "
+                             "registered for the other installations that use it"}),
+                    nullptr}));
+
 // A command line that writes, on the machine its setup makes.
 struct Writer {
     const char* what;
@@ -1042,6 +1238,12 @@ std::vector<Writer> Writers() {
          KeyOf("Sales"),
          "Timeout"},
         {"remove by driver", {"dsn", "remove", "--driver", kTopSpeed}, Mixed, "", ""},
+        {"remove --with-data-sources", {"remove", "--with-data-sources"}, MixedInstalled, "", ""},
+        {"remove --view 64 --with-data-sources",
+         {"remove", "--view", "64", "--with-data-sources"},
+         Mixed64Only,
+         "",
+         ""},
         {"remove by driver in the 64-bit view",
          {"dsn", "remove", "--driver", kTopSpeed, "--view", "64"},
          Mixed,
@@ -1051,6 +1253,12 @@ std::vector<Writer> Writers() {
 }
 
 class WriterTable : public ConsoleFixture, public ::testing::WithParamInterface<Writer> {};
+
+// remove without --view words its output and failures as install does.
+bool DriverWords(const Writer& w) {
+    return w.args.front() == "remove" &&
+           std::find(w.args.begin(), w.args.end(), "--view") == w.args.end();
+}
 
 TEST_P(WriterTable, AFailureAtEachWriteLeavesTheRegistryAsItWas) {
     GetParam().before(*this);
@@ -1068,7 +1276,10 @@ TEST_P(WriterTable, AFailureAtEachWriteLeavesTheRegistryAsItWas) {
             EXPECT_EQ(Run(GetParam().args), 3) << static_cast<int>(op) << " " << nth;
             EXPECT_EQ(out, "");
             EXPECT_NE(err.find(": Access is denied.\n"), std::string::npos) << err;
-            EXPECT_NE(err.find("Nothing was changed: every change was taken back.\n"),
+            // remove in the 32-bit view tells it in install's words.
+            EXPECT_NE(err.find(DriverWords(GetParam())
+                                   ? "Nothing was changed"
+                                   : "Nothing was changed: every change was taken back.\n"),
                       std::string::npos)
                 << err;
             EXPECT_EQ(registry.Dump(), start.Dump()) << static_cast<int>(op) << " " << nth;
@@ -1114,7 +1325,13 @@ TEST_P(WriterTable, ADryRunPrintsTheRealRunsChangesAndWritesNothing) {
         EXPECT_FALSE(system.writersLockHeld);
         system.writersLockWaits.clear();
         if (!asJson) {
-            EXPECT_EQ(dry, out + "Dry run: nothing was written.\n");
+            std::string real = out;
+            // remove in the 32-bit view says what it did, or would do.
+            const std::size_t done = real.find("\nRemoved \"");
+            if (DriverWords(GetParam()) && done != std::string::npos) {
+                real.replace(done + 1, 7, "Would remove");
+            }
+            EXPECT_EQ(dry, real + "Dry run: nothing was written.\n");
             continue;
         }
         auto real = nlohmann::json::parse(out);

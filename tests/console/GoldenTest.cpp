@@ -62,6 +62,20 @@ void Foreign(sim::SimPlatform& p) {
 // Registered in the 64-bit view only, with a 64-bit DLL.
 void Only64(sim::SimPlatform& p) { Register(p.registry, RegView::Bits64, kTopSpeed, kDll64); }
 
+// The data sources of WithSources, and another installation counted in
+// the driver's usage count.
+void SharedWithSources(sim::SimPlatform& p) {
+    WithSources(p);
+    p.registry.Set(RegView::Bits32, kLM, kKey, "UsageCount", DwordValue(2));
+}
+
+// The data sources of WithSources, and the driver registered in the 64-bit
+// view too.
+void BothViewsWithSources(sim::SimPlatform& p) {
+    WithSources(p);
+    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+}
+
 // Registered in the 64-bit view only, and a user data source naming it,
 // which 32-bit programs read too.
 void Only64WithUserSource(sim::SimPlatform& p) {
@@ -231,6 +245,26 @@ const Golden kCases[] = {
     {"list", {"list"}, Broken},
     {"list-both-views", {"list"}, BothViews},
     {"list-json", {"list", "--json"}, WithSources},
+    {"dsn-set",
+     {"dsn", "set", "--name", "Sales", "--set", "Database=C:\\Data", "--set", "Description="},
+     WithSources},
+    {"dsn-set-json",
+     {"dsn", "set", "--name", "Stock", "--view", "64", "--set", "Description=Stock", "--json"},
+     WithSources},
+    {"dsn-set-missing", {"dsn", "set", "--name", "Gone", "--set", "A=1"}, WithSources},
+    {"dsn-list-driver", {"dsn", "list", "--driver", kTopSpeed}, WithSources},
+    {"dsn-list-driver-json", {"dsn", "list", "--driver", "Other", "--json"}, WithSources},
+    {"dsn-remove-driver", {"dsn", "remove", "--driver", kTopSpeed, "--dry-run"}, WithSources},
+    {"dsn-remove-driver-json",
+     {"dsn", "remove", "--driver", kTopSpeed, "--user", "--json"},
+     WithSources},
+    {"dsn-remove-driver-none", {"dsn", "remove", "--driver", "Other"}, WithSources},
+    {"remove-with-data-sources", {"remove", "--with-data-sources"}, WithSources},
+    {"remove-with-data-sources-json", {"remove", "--with-data-sources", "--json"}, WithSources},
+    {"remove-with-data-sources-shared", {"remove", "--with-data-sources"}, SharedWithSources},
+    {"remove-64-with-data-sources",
+     {"remove", "--view", "64", "--with-data-sources", "--json"},
+     BothViewsWithSources},
 };
 
 // The run as its golden file holds it.
