@@ -375,6 +375,19 @@ const std::string kTwoDriversPlan = LinesOf(
      "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources",
      "    Mine: missing -> REG_SZ \"Second\""});
 
+// The TopSpeed driver's lines when it is new.
+const std::string kNewTopSpeed = LinesOf(
+    {"Driver \"TopSpeed ODBC Driver\" (32-bit view):",
+     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (32-bit view)",
+     "    Driver: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "    Setup: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "    APILevel: missing -> REG_SZ \"1\"", "    ConnectFunctions: missing -> REG_SZ \"YYN\"",
+     "    FileExtns: missing -> REG_SZ \"*.tps\"", "    UsageCount: missing -> REG_DWORD 0x1",
+     "  HKLM\\SOFTWARE\\Tolvane\\Shares (32-bit view)",
+     "    TopSpeed ODBC Driver: missing -> REG_DWORD 0x1",
+     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (32-bit view)",
+     "    TopSpeed ODBC Driver: missing -> REG_SZ \"Installed\""});
+
 void FirstAsAsked(sim::SimPlatform& p) {
     Installed(p.registry, kTopSpeed, kDll);
     File(p, kTwoDrivers);
@@ -382,26 +395,26 @@ void FirstAsAsked(sim::SimPlatform& p) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ApplyOutputTable,
-    ::testing::Values(CommandCase{"--check: the changes and the verdict of drift",
-                                  {"apply", kFile, "--check"},
-                                  FirstAsAsked,
-                                  1,
-                                  kTwoDriversPlan + "Check: apply would make the changes above.\n",
-                                  "",
-                                  nullptr},
-                      CommandCase{
-                          "two drivers, one as asked, and a data source of the second",
-                          {"apply", kFile},
-                          FirstAsAsked,
-                          0,
-                          kTwoDriversPlan + "Applied: the machine matches C:\\Work\\odbc.state.\n",
-                          "",
-                          [](sim::SimRegistry& r) {
-                              Installed(r, "Second", kDll);
-                              Source(r, k32, kCU, "Mine", "Second", kDll, {});
-                              r.Set(k32, kLM, std::string(kOdbcInst) + "\\Second", "APILevel",
-                                    Sz("1"));
-                          }}));
+    ::testing::Values(
+        CommandCase{"--check: the changes and the verdict of drift",
+                    {"apply", kFile, "--check"},
+                    [](sim::SimPlatform& p) { File(p, kTwoDrivers); },
+                    1,
+                    kNewTopSpeed + kTwoDriversPlan.substr(kTwoDriversPlan.find('\n') + 1) +
+                        "Check: apply would make the changes above.\n",
+                    "",
+                    nullptr},
+        CommandCase{"two drivers, one as asked, and a data source of the second",
+                    {"apply", kFile},
+                    FirstAsAsked,
+                    0,
+                    kTwoDriversPlan + "Applied: the machine matches C:\\Work\\odbc.state.\n",
+                    "",
+                    [](sim::SimRegistry& r) {
+                        Installed(r, "Second", kDll);
+                        Source(r, k32, kCU, "Mine", "Second", kDll, {});
+                        r.Set(k32, kLM, std::string(kOdbcInst) + "\\Second", "APILevel", Sz("1"));
+                    }}));
 
 }  // namespace
 }  // namespace tolvane::testing
