@@ -11,12 +11,86 @@
 #include <utility>
 #include <vector>
 
+#include "console/Arguments.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace tolvane::testing {
 namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StateArguments, EachLineGivesItsCommandAndOptionsOrItsFault) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty for a good line
+        console::Command command;
+        std::vector<std::string> names;
+        std::vector<std::string> dataSources;
+        std::string view;
+        std::string file;
+        bool check;
+    };
+    using console::Command;
+    const Case cases[] = {
+        {{"state", "export", "--dsn", "a", "--name", "d", "--dsn", "b", "--view", "32", "--user"},
+         "",
+         Command::StateExport,
+         {"d"},
+         {"a", "b"},
+         "32",
+         "",
+         false},
+        {{"--check", "apply", "--json", "apply"}, "", Command::Apply, {}, {}, "", "apply", true},
+        {{"state"}, "state needs export", Command::Help, {}, {}, "", "", false},
+        {{"state", "import"}, "state needs export", Command::Help, {}, {}, "", "", false},
+        {{"state", "export", "--view", "16"},
+         "--view takes 32 or 64, not \"16\"",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+        {{"apply"}, "apply needs a FILE", Command::Help, {}, {}, "", "", false},
+        {{"apply", "f", "--check", "--dry-run"},
+         "apply takes --dry-run or --check, not both",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+        {{"state", "export", "--json"},
+         "state export does not take --json",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+        {{"install", "--dll", "a", "--check"},
+         "install does not take --check",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+    };
+    for (const Case& c : cases) {
+        console::Arguments parsed;
+        std::string error;
+        const bool ok = console::ParseArguments(c.args, parsed, error);
+        EXPECT_EQ(error, c.error) << c.args[0];
+        if (!ok) continue;
+        EXPECT_EQ(parsed.command, c.command);
+        EXPECT_EQ(parsed.names, c.names);
+        EXPECT_EQ(parsed.dataSources, c.dataSources);
+        EXPECT_EQ(parsed.view, c.view);
+        EXPECT_EQ(parsed.file, c.file);
+        EXPECT_EQ(parsed.check, c.check);
+    }
+}
 
 constexpr char kIni[] = "SOFTWARE\\ODBC\\ODBC.INI";
 constexpr RegRoot kLM = RegRoot::LocalMachine;
