@@ -8,6 +8,7 @@
 // or nothing, or printed (a dry run), or judged (--check).
 #include "console/State.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/Text.h"
@@ -212,6 +213,66 @@ int DriverPath(Context& c, const std::vector<FileDriver>& drivers,
     return kDone;
 }
 
+// A part that removes the driver `name` from `view` by remove's rules: a
+// driver this program holds the only share of, or one that is not whole, is
+// deleted (the entry first, the key next, the share last); where others use
+// it too, this program's share is given back (the share first, then the
+// count down by one); a driver in use by others only is left alone. A key
+// without Driver that holds values install does not write is kept.
+int PlanDriverRemoval(Context& c, Plan& plan, RegView view, const std::string& name) {
+    const std::string driver = text::TrimRight(name);
+    Registration r;
+    std::int32_t status = ReadRegistration(c.registry, view, driver, r);
+    RegistryValue shareValue;
+    std::optional<RegistryValue> share;
+    if (status == 0) {
+        status = c.registry.GetValue(view, RegRoot::LocalMachine, kSharesKey, driver, shareValue);
+        if (status == 0) share = shareValue;
+        if (status == kNotFound) status = 0;
+    }
+    if (status != 0) return Refused(c, "reading the registration of " + Quoted(driver), status);
+    const Place place = SystemPlace(view);
+    const std::string key = DriverKey(driver);
+    if (r.translator) {
+        return BadInput(c, KeyText(place, key) +
+                               " is an ODBC translator's key, not a driver's; nothing was written");
+    }
+    plan.Begin("Driver " + Quoted(Shown(driver)) + " (" + ViewName(view) + " view)",
+               json{{"name", driver}, {"view", ViewName(view)}});
+    plan.parts.back().quiet = "not registered; nothing to remove";
+    const RegistryValue* count = FindValue(r.values, "UsageCount");
+    const std::uint32_t uses =
+        count == nullptr
+            ? 1
+            : (count->type == RegType::Dword && count->data.size() == 4 ? DwordNumber(*count) : 1);
+    const bool installed = r.key && r.listed && FindValue(r.values, "Driver") != nullptr;
+    if (installed && !(share && uses <= 1)) {
+        if (!share) {
+            plan.parts.back().quiet = "used by " + text::Decimal(uses) +
+                                      " installations (UsageCount) and this program holds no "
+                                      "share of it; left alone";
+            return kDone;
+        }
+        plan.Add({place, kSharesKey, driver, false, share, std::nullopt, {}});
+        Change down{place, key, "UsageCount", false, *count, DwordValue(uses - 1), {}};
+        down.step = -1;
+        plan.Add(down);
+        return kDone;
+    }
+    bool own = r.subkeys.empty();
+    for (const NamedValue& v : r.values) own = own && IsInstallValue(v.name);
+    const bool deleteKey = r.key && (FindValue(r.values, "Driver") != nullptr || own);
+    if (r.listed) plan.Add({place, kDriverListKey, driver, false, r.entry, std::nullopt, {}});
+    if (deleteKey) plan.Add({place, key, "", true, std::nullopt, std::nullopt, r.values});
+    if (share) plan.Add({place, kSharesKey, driver, false, share, std::nullopt, {}});
+    if (r.key && !deleteKey) {
+        Warn(c, KeyText(place, key) +
+                    " holds no Driver value and other data, so it is not a driver's key: it was "
+                    "left alone");
+    }
+    return kDone;
+}
+
 // The worse of two of check's exit codes: 4 over 1 over 0.
 int Worse(int a, int b) {
     if (a == kNeedsAdministrator || b == kNeedsAdministrator) return kNeedsAdministrator;
@@ -346,6 +407,12 @@ int ApplyState(const Arguments& args, Context& c) {
         DataSourceNow now;
         if (int code = ReadDataSource(c, place, s.name, now)) return code;
         PlanDataSourceRemoval(plan, place, s.name, now);
+    }
+
+    // Drivers last: no data source of the file names one it removes.
+    for (const StateSection& s : sections) {
+        if (s.kind != StateKind::RemoveDriver) continue;
+        if (int code = PlanDriverRemoval(c, plan, ScopeView(s.scope), s.name)) return code;
     }
 
     if (writes && plan.Changed()) {

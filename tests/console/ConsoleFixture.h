@@ -151,7 +151,8 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
     static void KeepJson(const std::vector<std::string>& args, const std::string& document) {
         const char* dir = std::getenv("TOLVANE_JSON_DIR");
         if (dir == nullptr || *dir == 0) return;
-        const std::set<std::string> commands = {"install", "remove", "list", "check", "dsn"};
+        const std::set<std::string> commands = {"install", "remove", "list",
+                                                "check",   "dsn",    "apply"};
         const std::set<std::string> dsnCommands = {"list",   "add",    "remove", "move",
                                                    "import", "export", "set"};
         std::string command;

@@ -11,12 +11,86 @@
 #include <utility>
 #include <vector>
 
+#include "console/Arguments.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace tolvane::testing {
 namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StateArguments, EachLineGivesItsCommandAndOptionsOrItsFault) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty for a good line
+        console::Command command;
+        std::vector<std::string> names;
+        std::vector<std::string> dataSources;
+        std::string view;
+        std::string file;
+        bool check;
+    };
+    using console::Command;
+    const Case cases[] = {
+        {{"state", "export", "--dsn", "a", "--name", "d", "--dsn", "b", "--view", "32", "--user"},
+         "",
+         Command::StateExport,
+         {"d"},
+         {"a", "b"},
+         "32",
+         "",
+         false},
+        {{"--check", "apply", "--json", "apply"}, "", Command::Apply, {}, {}, "", "apply", true},
+        {{"state"}, "state needs export", Command::Help, {}, {}, "", "", false},
+        {{"state", "import"}, "state needs export", Command::Help, {}, {}, "", "", false},
+        {{"state", "export", "--view", "16"},
+         "--view takes 32 or 64, not \"16\"",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+        {{"apply"}, "apply needs a FILE", Command::Help, {}, {}, "", "", false},
+        {{"apply", "f", "--check", "--dry-run"},
+         "apply takes --dry-run or --check, not both",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+        {{"state", "export", "--json"},
+         "state export does not take --json",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+        {{"install", "--dll", "a", "--check"},
+         "install does not take --check",
+         Command::Help,
+         {},
+         {},
+         "",
+         "",
+         false},
+    };
+    for (const Case& c : cases) {
+        console::Arguments parsed;
+        std::string error;
+        const bool ok = console::ParseArguments(c.args, parsed, error);
+        EXPECT_EQ(error, c.error) << c.args[0];
+        if (!ok) continue;
+        EXPECT_EQ(parsed.command, c.command);
+        EXPECT_EQ(parsed.names, c.names);
+        EXPECT_EQ(parsed.dataSources, c.dataSources);
+        EXPECT_EQ(parsed.view, c.view);
+        EXPECT_EQ(parsed.file, c.file);
+        EXPECT_EQ(parsed.check, c.check);
+    }
+}
 
 constexpr char kIni[] = "SOFTWARE\\ODBC\\ODBC.INI";
 constexpr RegRoot kLM = RegRoot::LocalMachine;
@@ -213,6 +287,32 @@ INSTANTIATE_TEST_SUITE_P(
                       r.DeleteValue(k32, kCU, kSources, "Mine");
                   },
                   ""},
+        ApplyCase{"a driver this program alone installed: deleted with its share",
+                  "[Remove Driver 32-bit: TopSpeed ODBC Driver]\n",
+                  [](sim::SimPlatform& p) { Installed(p.registry, kTopSpeed, kDll); }, 0,
+                  [](sim::SimRegistry& r) {
+                      r.DeleteKey(k32, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed);
+                      r.DeleteValue(k32, kLM, kDrivers, kTopSpeed);
+                      r.DeleteValue(k32, kLM, kShares, kTopSpeed);
+                  },
+                  ""},
+        ApplyCase{"a driver others use too: this program's share given back",
+                  "[Remove Driver 32-bit: TopSpeed ODBC Driver]\n",
+                  [](sim::SimPlatform& p) {
+                      Installed(p.registry, kTopSpeed, kDll);
+                      p.registry.Set(k32, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed,
+                                     "UsageCount", DwordValue(3));
+                  },
+                  0,
+                  [](sim::SimRegistry& r) {
+                      r.Set(k32, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed, "UsageCount",
+                            DwordValue(2));
+                      r.DeleteValue(k32, kLM, kShares, kTopSpeed);
+                  },
+                  ""},
+        ApplyCase{"another installer's driver: left alone",
+                  "[Remove Driver 64-bit: Other]\n[Remove Driver 32-bit: Not There]\n", Machine, 0,
+                  nullptr, ""},
         ApplyCase{"a data source whose driver is nowhere: nothing written",
                   kDriver32 + kAccounts + "[Data Source 64-bit: Reports]\nDriver = Other\n",
                   Nothing, 2, nullptr,
@@ -232,12 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kEverything = kDriver32 + kAccounts +
                                 "[Data Source 64-bit: Reports]\nDriver = Other\nDatabase = D:\\\n"
                                 "[User Data Source: Mine]\nDriver = TopSpeed ODBC Driver\n"
-                                "[Remove Data Source 32-bit: Stock]\n";
+                                "[Remove Data Source 32-bit: Stock]\n[Remove Driver 64-bit: Old]\n";
 
 void BeforeEverything(sim::SimPlatform& p) {
     Machine(p);
     p.registry.Set(k32, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed, "FileExtns", Sz("*.x"));
     Source(p.registry, k32, kLM, "Stock", kTopSpeed, kDll, {});
+    Register(p.registry, k64, "Old", kDll64);
+    p.registry.Set(k64, kLM, kShares, "Old", DwordValue(1));
     File(p, kEverything);
 }
 
@@ -322,6 +424,71 @@ TEST_F(ConsoleFixture, ApplyCheckSaysMatchesDriftOrNeedsAnAdministrator) {
     EXPECT_EQ(Run({"apply", kFile, "--check", "--json"}), 4) << out << err;
     EXPECT_EQ(registry.Dump(), applied);
 }
+
+using ApplyOutputTable = CommandTable;
+TEST_P(ApplyOutputTable, SaysEachPartAndTheOutcome) { Expect(GetParam()); }
+
+const std::string kTwoDrivers = kDriver32 + "[Driver 32-bit: Second]\nDriver = " + kDll +
+                                "\nSetup = " + kDll + "\n" +
+                                "[User Data Source: Mine]\nDriver = Second\n";
+
+// What apply says of kTwoDrivers on a machine with the first as asked.
+const std::string kTwoDriversPlan = LinesOf(
+    {"Driver \"TopSpeed ODBC Driver\" (32-bit view): unchanged", "Driver \"Second\" (32-bit view):",
+     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\Second (32-bit view)",
+     "    Driver: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "    Setup: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "    APILevel: missing -> REG_SZ \"1\"", "    ConnectFunctions: missing -> REG_SZ \"YYN\"",
+     "    FileExtns: missing -> REG_SZ \"*.tps\"", "    UsageCount: missing -> REG_DWORD 0x1",
+     "  HKLM\\SOFTWARE\\Tolvane\\Shares (32-bit view)", "    Second: missing -> REG_DWORD 0x1",
+     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (32-bit view)",
+     "    Second: missing -> REG_SZ \"Installed\"",
+     "Data source \"Mine\" (user, shared by 32-bit and 64-bit programs):",
+     "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\Mine",
+     "    Driver: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "  HKCU\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources",
+     "    Mine: missing -> REG_SZ \"Second\""});
+
+// The TopSpeed driver's lines when it is new.
+const std::string kNewTopSpeed = LinesOf(
+    {"Driver \"TopSpeed ODBC Driver\" (32-bit view):",
+     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\TopSpeed ODBC Driver (32-bit view)",
+     "    Driver: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "    Setup: missing -> REG_SZ \"C:\\Drivers\\c4otSDX.dll\"",
+     "    APILevel: missing -> REG_SZ \"1\"", "    ConnectFunctions: missing -> REG_SZ \"YYN\"",
+     "    FileExtns: missing -> REG_SZ \"*.tps\"", "    UsageCount: missing -> REG_DWORD 0x1",
+     "  HKLM\\SOFTWARE\\Tolvane\\Shares (32-bit view)",
+     "    TopSpeed ODBC Driver: missing -> REG_DWORD 0x1",
+     "  HKLM\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers (32-bit view)",
+     "    TopSpeed ODBC Driver: missing -> REG_SZ \"Installed\""});
+
+void FirstAsAsked(sim::SimPlatform& p) {
+    Installed(p.registry, kTopSpeed, kDll);
+    File(p, kTwoDrivers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyOutputTable,
+    ::testing::Values(
+        CommandCase{"--check: the changes and the verdict of drift",
+                    {"apply", kFile, "--check"},
+                    [](sim::SimPlatform& p) { File(p, kTwoDrivers); },
+                    1,
+                    kNewTopSpeed + kTwoDriversPlan.substr(kTwoDriversPlan.find('\n') + 1) +
+                        "Check: apply would make the changes above.\n",
+                    "",
+                    nullptr},
+        CommandCase{"two drivers, one as asked, and a data source of the second",
+                    {"apply", kFile},
+                    FirstAsAsked,
+                    0,
+                    kTwoDriversPlan + "Applied: the machine matches C:\\Work\\odbc.state.\n",
+                    "",
+                    [](sim::SimRegistry& r) {
+                        Installed(r, "Second", kDll);
+                        Source(r, k32, kCU, "Mine", "Second", kDll, {});
+                        r.Set(k32, kLM, std::string(kOdbcInst) + "\\Second", "APILevel", Sz("1"));
+                    }}));
 
 }  // namespace
 }  // namespace tolvane::testing

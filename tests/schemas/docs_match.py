@@ -10,7 +10,7 @@ import sys
 # The schema of each document that docs/json.md describes, by the command
 # its heading line starts with.
 SCHEMAS = {"list": "list.json", "check": "check.json", "install": "install.json",
-           "remove": "remove.json", "dsn add": "dsn-add.json"}
+           "remove": "remove.json", "dsn add": "dsn-add.json", "apply": "apply.json"}
 
 
 def keys_of(shape):

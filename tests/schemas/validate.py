@@ -21,6 +21,7 @@ SCHEMAS = {
     "dsn-import": "dsn-import.json",
     "install-template": "install-template.json",
     "dsn-set": "dsn-set.json",
+    "apply": "apply.json",
 }
 
 
