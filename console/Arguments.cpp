@@ -105,6 +105,7 @@ const CommandForm kCommands[] = {
      nullptr,
      false,
      "Usage: TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
+     "       TolvaneCmd check --view 64 [--name NAME] [--json]\n"
      "\n"
      "Checks one driver's registration and reads its DLLs and what they import\n"
      "(no code runs).\n"
@@ -112,6 +113,8 @@ const CommandForm kCommands[] = {
      "  --name NAME     the driver's name\n"
      "  --for PROGRAM   judge the driver for that program's bitness\n"
      "  --dsn NAME      judge the driver of that data source\n"
+     "  --view 64       judge its registration in the 64-bit view, as 64-bit\n"
+     "                  programs load it\n"
      "  --json          print the result as a JSON document\n"},
     {"dsn list",
      Command::DataSources,
@@ -128,12 +131,12 @@ const CommandForm kCommands[] = {
     {"dsn add",
      Command::DataSources,
      DsnCommand::Add,
-     {"--name", "--driver", "--set", "--user", "--force", "--dry-run", "--json"},
+     {"--name", "--driver", "--set", "--user", "--force", "--dry-run", "--json", "--view"},
      {"--set"},
      "--name DSN",
      false,
-     "Usage: TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
-     "                         [--force] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]...\n"
+     "                         [--user | --view 64] [--force] [--dry-run] [--json]\n"
      "\n"
      "Adds a data source for a registered driver that check calls healthy.\n"
      "\n"
@@ -141,6 +144,8 @@ const CommandForm kCommands[] = {
      "  --driver NAME    the driver's name\n"
      "  --set KEY=VALUE  one of the data source's values; repeatable\n"
      "  --user           a data source of the current user rather than a system one\n"
+     "  --view 64        a system data source of the 64-bit view, for a driver\n"
+     "                   that check --view 64 calls healthy\n"
      "  --force          add it even when check finds a problem with the driver\n"
      "  --dry-run        run every check and show the changes without writing them\n"
      "  --json           print the result as a JSON document\n"},
@@ -162,16 +167,18 @@ const CommandForm kCommands[] = {
     {"dsn move",
      Command::DataSources,
      DsnCommand::Move,
-     {"--name", "--dry-run", "--json"},
+     {"--name", "--dry-run", "--json", "--force"},
      {},
      "--name DSN",
      false,
-     "Usage: TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd dsn move --name DSN [--force] [--dry-run] [--json]\n"
      "\n"
      "Moves a system data source from the registry view of 64-bit programs to\n"
-     "that of 32-bit programs.\n"
+     "that of 32-bit programs. One that a healthy 64-bit registration of its\n"
+     "driver serves stays, for the 64-bit programs that use it, unless --force.\n"
      "\n"
      "  --name DSN   the data source's name\n"
+     "  --force      move it even when 64-bit programs lose it\n"
      "  --dry-run    run every check and show the changes without writing them\n"
      "  --json       print the result as a JSON document\n"},
     {"dsn export",
@@ -213,6 +220,11 @@ const CommandForm kRemoveView = {"remove --view 64",
                                  nullptr,
                                  false,
                                  nullptr};
+
+// check with --view: the 64-bit registration alone, no program or data source.
+const CommandForm kCheckView = {
+    "check --view 64", Command::Check, DsnCommand::None, {"--name", "--json", "--view"}, {},
+    nullptr,           false,          nullptr};
 
 const CommandForm* FindCommand(const std::string& word) {
     for (const CommandForm& c : kCommands) {
@@ -297,16 +309,17 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
         return nullptr;
     }
     if (form->command == Command::Remove && Has(line, "--view")) return &kRemoveView;
+    if (form->command == Command::Check && Has(line, "--view")) return &kCheckView;
     return form;
 }
 
 // The data source commands' lines of the help.
 const char kDataSourceUsage[] =
     "  TolvaneCmd dsn list [--json]\n"
-    "  TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
-    "                     [--force] [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]...\n"
+    "                     [--user | --view 64] [--force] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn remove --name DSN [--user] [--dry-run] [--json]\n"
-    "  TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn move --name DSN [--force] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn export [--name DSN]... [--user]\n"
     "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n";
 
@@ -329,6 +342,7 @@ std::string HelpText() {
                "  TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
+               "  TolvaneCmd check --view 64 [--name NAME] [--json]\n"
                "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--dry-run] [--json]\n") +
            kDataSourceUsage +
            "  TolvaneCmd COMMAND --help | --help | /? | --version [--json]\n"
@@ -383,7 +397,9 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         std::size_t used = 0;
         std::string ignored;
         if (const CommandForm* form = CommandOf(line, used, ignored)) {
-            parsed.helpTopic = form == &kRemoveView ? "remove" : form->word;
+            parsed.helpTopic = form == &kRemoveView  ? "remove"
+                               : form == &kCheckView ? "check"
+                                                     : form->word;
         } else if (!line.words.empty() && line.words[0] == "dsn") {
             parsed.helpTopic = "dsn";
         }
@@ -446,7 +462,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.settings.push_back(g.value);
         } else if (word == "--view") {
             if (g.value != "64") {
-                error = "--view takes 64 only: remove without it works in the 32-bit view";
+                const std::string command = form == &kRemoveView  ? "remove"
+                                            : form == &kCheckView ? "check"
+                                                                  : form->word;
+                error = "--view takes 64 only: " + command + " without it works in the 32-bit view";
                 return false;
             }
             parsed.view64 = true;
@@ -459,6 +478,13 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         } else {
             parsed.user = true;
         }
+    }
+    // The user's data sources are one place, which both views share.
+    if (parsed.user && parsed.view64) {
+        error =
+            "--user and --view 64 do not go together: the user's data sources are shared by "
+            "32-bit and 64-bit programs";
+        return false;
     }
     if (form->needs != nullptr) {
         const std::string needs = form->needs;

@@ -29,7 +29,7 @@ struct Arguments {
     std::vector<std::string> settings;  // each --set KEY=VALUE, in order
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
-    bool view64 = false;                // remove --view 64
+    bool view64 = false;                // --view 64: remove, check, dsn add
 
     // --help: the command whose help is asked for ("install", "dsn add",
     // "dsn"), or empty for the program's help.
