@@ -6,7 +6,7 @@
 
 namespace tolvane::console {
 
-enum class Command { Install, Remove, List, Check, Help, Version, DataSources };
+enum class Command { Install, Remove, List, Check, Help, Version, DataSources, Export };
 
 // The data source commands, after the word dsn.
 enum class DsnCommand { None, List, Add, Remove, Move, Export, Import };
@@ -29,7 +29,8 @@ struct Arguments {
     std::vector<std::string> settings;  // each --set KEY=VALUE, in order
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
-    bool view64 = false;                // --view 64: remove, check, dsn add
+    bool view64 = false;                // --view 64: remove, install, check, dsn add
+    std::string templateFile;           // install --template FILE
 
     // --help: the command whose help is asked for ("install", "dsn add",
     // "dsn"), or empty for the program's help.

@@ -123,4 +123,8 @@ int CheckDriver(Context& c, const std::string& name, const Registration* planned
 // view.
 int CheckDriver64(Context& c, const std::string& name, Findings& found);
 
+// What the doctor finds in a registration of the 64-bit view, as 64-bit
+// programs load its DLLs: for install --view 64, before its writes.
+void JudgeIn64BitView(Context& c, const Registration& planned, Findings& found);
+
 }  // namespace tolvane::console

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "console/ChangeLines.h"
 #include "console/Commands.h"
+#include "console/DriverInstall.h"
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
@@ -22,116 +23,48 @@ namespace tolvane::console {
 
 namespace {
 
-// One value to set, or to delete when `after` is empty, with what was
-// there; or, with `step`, a usage count moved from what is there.
-struct Step {
-    std::string path;  // under HKEY_LOCAL_MACHINE, in the 32-bit view
-    std::string name;
-    std::optional<RegistryValue> before;
-    std::optional<RegistryValue> after;
-    std::int32_t step = 0;
-};
-
-std::string Where(const std::string& path, const std::string& name) {
-    return "\"" + Shown(name) + "\" in " + KeyName(RegRoot::LocalMachine, Shown(path));
-}
-
 const RegistryValue* Ptr(const std::optional<RegistryValue>& v) { return v ? &*v : nullptr; }
 
-// Makes the steps through the registry plan, which reads back each value
-// set and on any failure puts everything back; a key is deleted whole when
-// `deleteKey` names it, after the steps before `keyAt`. 0, or the exit code
-// of the failure, with what failed and what the registry holds now.
-int Apply(Context& c, const std::vector<Step>& steps, const std::string& deleteKey = "",
-          std::size_t keyAt = 0) {
-    RegistryPlan plan;
-    std::vector<std::string> targets;  // each change's words, for the messages
-    std::vector<std::optional<RegistryValue>> befores;
-    for (std::size_t i = 0; i <= steps.size(); ++i) {
-        if (!deleteKey.empty() && i == keyAt) {
-            plan.DeleteKey(kDriverView, RegRoot::LocalMachine, deleteKey, {});
-            targets.push_back(KeyName(RegRoot::LocalMachine, Shown(deleteKey)));
-            befores.push_back(std::nullopt);
-        }
-        if (i == steps.size()) break;
-        const Step& s = steps[i];
-        if (s.step != 0) {
-            plan.Count(kDriverView, RegRoot::LocalMachine, s.path, s.name, s.step);
-        } else if (s.after) {
-            plan.Set(kDriverView, RegRoot::LocalMachine, s.path, s.name, s.before, *s.after);
-        } else {
-            plan.Delete(kDriverView, RegRoot::LocalMachine, s.path, s.name,
-                        s.before.value_or(RegistryValue{}));
-        }
-        targets.push_back(Where(s.path, s.name));
-        befores.push_back(s.before);
-    }
-    const PlanOutcome o = ApplyPlan(c.registry, plan);
-    if (o.ok()) return kDone;
-    const auto written = [&](std::size_t i) {
-        return plan.changes[i].op == PlanOp::Set || plan.changes[i].op == PlanOp::Count;
-    };
-    switch (o.stage) {
-        case PlanOutcome::Stage::Done:
-            return kDone;
-        case PlanOutcome::Stage::Reading:
-            return Refused(c, "reading the keys to write in", o.status);
-        case PlanOutcome::Stage::Recording:
-        case PlanOutcome::Stage::Clearing:
-            c.output.err += std::string("error: ") +
-                            (o.stage == PlanOutcome::Stage::Recording ? "recording" : "clearing") +
-                            " the record of the changes in " +
-                            KeyName(RegRoot::LocalMachine, kJournalKey) + ": " +
-                            StatusText(o.status) + "\n";
-            break;
-        case PlanOutcome::Stage::Writing:
-            c.output.err += "error: " + std::string(written(o.index) ? "writing " : "deleting ") +
-                            targets[o.index] + ": " + StatusText(o.status) + "\n";
-            break;
-        case PlanOutcome::Stage::ReadingBack:
-            c.output.err += "error: reading back " + targets[o.index] + ": " +
-                            (o.status != 0 ? StatusText(o.status)
-                             : o.found     ? "it holds " + Describe(&*o.found) + ", not " +
-                                             Describe(Ptr(plan.changes[o.index].after))
-                                       : std::string(written(o.index) ? "it is missing"
-                                                                      : "it is still there")) +
-                            "\n";
-            break;
-    }
-    if (!o.undone) {
-        const std::string what = o.undoIndex < targets.size()
-                                     ? "putting back " + targets[o.undoIndex] +
-                                           (plan.changes[o.undoIndex].op == PlanOp::DeleteKey
-                                                ? std::string()
-                                                : " (" + Describe(Ptr(befores[o.undoIndex])) + ")")
-                                     : "deleting the key it created, " +
-                                           KeyName(RegRoot::LocalMachine, Shown(o.undoKey));
-        c.output.err += "error: " + what + ": " + StatusText(o.undoStatus) + "\n" +
-                        "The registration may be left half-done: what is named above was not "
-                        "put back; the next run of TolvaneCmd or Tolvane puts it back.\n";
-    } else if (o.made == 0) {
-        c.output.err += "Nothing was changed.\n";
-    } else {
-        c.output.err += "Nothing was changed: every value was put back as it was.\n";
-    }
-    return kRefused;
+using ValueChange = DriverValueChange;
+
+// One change of a driver's registration in the 32-bit view, for the plan.
+console::Change Step(const std::string& path, const std::string& name,
+                     const std::optional<RegistryValue>& before,
+                     const std::optional<RegistryValue>& after, std::int32_t step = 0,
+                     RegView view = kDriverView) {
+    console::Change ch;
+    ch.place = SystemPlace(view);
+    ch.path = path;
+    ch.name = name;
+    ch.before = before;
+    ch.after = after;
+    ch.step = step;
+    return ch;
 }
 
-// A value that changes from what the run found to what it leaves.
-struct Change {
-    std::string path;
-    std::string name;
-    std::optional<RegistryValue> before;
-    std::optional<RegistryValue> after;
-    bool changed() const { return before != after; }
-};
+// The key deleted whole, for the plan.
+console::Change KeyStep(const std::string& path, RegView view = kDriverView) {
+    console::Change ch;
+    ch.place = SystemPlace(view);
+    ch.path = path;
+    ch.deleteKey = true;
+    return ch;
+}
+
+// A plan of one part: a driver's registration in `view`.
+Plan DriverPlan(const std::string& name, RegView view) {
+    Plan plan;
+    plan.Begin("Driver \"" + Shown(name) + "\" (" + ViewName(view) + " view)",
+               json{{"name", name}, {"view", ViewName(view)}});
+    return plan;
+}
 
 // The changed values as the plain printer lists them, and after them the
 // keys in `deletedKeys`, deleted whole.
-std::string Listed(const std::vector<Change>& changes,
+std::string Listed(const std::vector<ValueChange>& changes,
                    const std::vector<std::string>& deletedKeys = {}) {
     std::vector<ChangeLine> lines;
-    for (const Change& ch : changes) {
+    for (const ValueChange& ch : changes) {
         if (ch.changed()) {
             lines.push_back(
                 {KeyName(RegRoot::LocalMachine, ch.path), ch.name, ch.before, ch.after});
@@ -144,18 +77,18 @@ std::string Listed(const std::vector<Change>& changes,
     return ChangeLines(lines);
 }
 
-json ChangesJson(const std::vector<Change>& changes) {
+json ChangesJson(const std::vector<ValueChange>& changes, RegView view = kDriverView) {
     json list = json::array();
-    for (const Change& ch : changes) {
-        list.push_back(ChangeJson(KeyName(RegRoot::LocalMachine, ch.path), ViewName(kDriverView),
-                                  ch.name, Ptr(ch.before), Ptr(ch.after)));
+    for (const ValueChange& ch : changes) {
+        list.push_back(ChangeJson(KeyName(RegRoot::LocalMachine, ch.path), ViewName(view), ch.name,
+                                  Ptr(ch.before), Ptr(ch.after)));
     }
     return list;
 }
 
-bool AnyChange(const std::vector<Change>& changes) {
+bool AnyChange(const std::vector<ValueChange>& changes) {
     return std::any_of(changes.begin(), changes.end(),
-                       [](const Change& ch) { return ch.changed(); });
+                       [](const ValueChange& ch) { return ch.changed(); });
 }
 
 std::optional<RegistryValue> Found(const std::vector<NamedValue>& values, const std::string& name) {
@@ -169,10 +102,10 @@ std::optional<std::uint32_t> CountOf(const std::optional<RegistryValue>& v) {
     return DwordNumber(*v);
 }
 
-std::int32_t ReadShare(Context& c, const std::string& name, std::optional<RegistryValue>& share) {
+std::int32_t ReadShare(Context& c, const std::string& name, std::optional<RegistryValue>& share,
+                       RegView view = kDriverView) {
     RegistryValue value;
-    std::int32_t status =
-        c.registry.GetValue(kDriverView, RegRoot::LocalMachine, kSharesKey, name, value);
+    std::int32_t status = c.registry.GetValue(view, RegRoot::LocalMachine, kSharesKey, name, value);
     if (status == 0) share = value;
     return status == kNotFound ? 0 : status;
 }
@@ -188,9 +121,9 @@ json SourcesJson(const std::vector<DataSource>& sources) {
 
 // The registration that `changes` leave: what check reads after them.
 Registration Planned(const Registration& r, const std::string& key,
-                     const std::vector<Change>& changes) {
+                     const std::vector<ValueChange>& changes) {
     Registration planned = r;
-    for (const Change& ch : changes) {
+    for (const ValueChange& ch : changes) {
         if (ch.path == kDriverListKey) {
             planned.listed = ch.after.has_value();
             if (ch.after) planned.entry = *ch.after;
@@ -211,9 +144,49 @@ Registration Planned(const Registration& r, const std::string& key,
     return planned;
 }
 
+}  // namespace
+
+int InstallView(Context& c, bool view64, RegView& view) {
+    view = kDriverView;
+    if (!view64) return kDone;
+    // One view: there is no registry view that 64-bit programs read apart.
+    if (!c.registry.HasSeparateViews()) {
+        return BadInput(c,
+                        "this Windows has one registry view, so there is no 64-bit view to "
+                        "install in; install without --view writes the one view; nothing was "
+                        "written");
+    }
+    view = RegView::Bits64;
+    return kDone;
+}
+
+std::string DriverInstallLines(const DriverInstallResult& result, bool dryRun) {
+    const std::string view = ViewName(result.view);
+    if (!result.changed) {
+        return "\"" + Shown(result.name) + "\" is installed in the " + view +
+               " registry view as asked: unchanged.\n";
+    }
+    return std::string(dryRun ? "Would install" : "Installed") + " \"" + Shown(result.name) +
+           "\" in the " + view + " registry view:\n" + Listed(result.values);
+}
+
+json DriverInstallJson(const DriverInstallResult& result) {
+    json doc{{"name", result.name},
+             {"view", ViewName(result.view)},
+             {"dll", result.path},
+             {"changed", result.changed},
+             {"outcome", result.changed ? "installed" : "unchanged"},
+             {"usageCount", result.usageCount},
+             {"values", ChangesJson(result.values, result.view)}};
+    doc["problems"] = ProblemsJson(result.found.problems);
+    doc["warnings"] = ProblemsJson(result.found.warnings);
+    return doc;
+}
+
 // What check says of the driver after the install, in its words: the
 // problems, what the exit code means, the warnings; each line escaped.
-std::string VerdictLines(const std::string& name, const Findings& found, int exit, bool dryRun) {
+std::string DriverVerdictLines(const std::string& name, const Findings& found, int exit,
+                               bool dryRun) {
     std::string out;
     const auto line = [&](const std::string& text) { out += Shown(text) + "\n"; };
     const std::vector<Problem>& problems = found.problems;
@@ -235,42 +208,39 @@ std::string VerdictLines(const std::string& name, const Findings& found, int exi
     return out;
 }
 
-}  // namespace
-
-int Install(const Arguments& args, Context& c) {
-    if (int code = CheckName(c, args.name, true)) return code;
-    const std::string name = text::TrimRight(args.name);
-    if (text::IsBlank(args.dll)) return BadInput(c, "the DLL path is empty");
+int CheckDriverRequest(Context& c, const DriverRequest& request, DriverInstallResult& result) {
+    const RegView view = request.view;
+    if (int code = CheckName(c, request.name, true)) return code;
+    result.name = text::TrimRight(request.name);
+    if (text::IsBlank(request.dll)) return BadInput(c, "the DLL path is empty");
     // %VARIABLES% as the window's user would see them, then an absolute
     // path: the driver manager cannot resolve a relative one.
-    const std::string expanded = c.system.ExpandEnvironment(text::TrimRight(args.dll), kDriverView);
+    const std::string expanded = c.system.ExpandEnvironment(text::TrimRight(request.dll), view);
     const std::string path = c.files.FullPath(text::TrimRight(expanded));
-    const DllVerdict dll = JudgeDll(c, path, kDriverView);
+    const DllVerdict dll = JudgeDll(c, path, view);
     if (dll.code != nullptr) return BadInput(c, DllMessage(dll));
     // A DLL changed since it was signed is not registered but on purpose.
-    const SignatureFacts signature = c.files.Signature(path, kDriverView);
-    if (signature.kind == SignatureKind::Invalid && !args.force) {
+    const SignatureFacts signature = c.files.Signature(path, view);
+    if (signature.kind == SignatureKind::Invalid && !request.force) {
         return BadInput(c, SignatureInvalidMessage(path, signature, false) +
                                " Nothing was written; --force installs it anyway.");
     }
     // A Setup DLL of its own is read as the driver's: the driver manager
-    // loads it into the same 32-bit programs.
+    // loads it into the same programs.
     std::string setup = path;
-    if (!args.setup.empty()) {
-        if (text::IsBlank(args.setup)) return BadInput(c, "the Setup DLL path is empty");
+    if (!request.setup.empty()) {
+        if (text::IsBlank(request.setup)) return BadInput(c, "the Setup DLL path is empty");
         const std::string setupExpanded =
-            c.system.ExpandEnvironment(text::TrimRight(args.setup), kDriverView);
+            c.system.ExpandEnvironment(text::TrimRight(request.setup), view);
         setup = c.files.FullPath(text::TrimRight(setupExpanded));
-        const DllVerdict setupDll = JudgeDll(c, setup, kDriverView);
+        const DllVerdict setupDll = JudgeDll(c, setup, view);
         if (setupDll.code != nullptr) {
             return BadInput(c, "--setup: " + DllMessage(setupDll));
         }
     }
     // The attributes asked for, each once, in a form the driver manager reads.
     std::vector<DriverAttribute> attributes;
-    for (const std::string& setting : args.settings) {
-        const std::size_t eq = setting.find('=');
-        DriverAttribute a{setting.substr(0, eq), setting.substr(eq + 1)};
+    for (const DriverAttribute& a : request.attributes) {
         std::string error = AttributeNameError(a.name);
         if (error.empty() && !a.value.empty()) error = AttributeFormError(a.name, a.value);
         for (const DriverAttribute& earlier : attributes) {
@@ -281,19 +251,37 @@ int Install(const Arguments& args, Context& c) {
         if (!error.empty()) return BadInput(c, error + "; nothing was written");
         attributes.push_back(a);
     }
+    result.view = view;
+    result.path = path;
+    result.setup = setup;
+    result.attributes = attributes;
+    result.checked = true;
+    return kDone;
+}
 
-    WritersLock lock(&c.system, kWritersWaitMs);
-    if (int code = StartWriting(c, lock, args.dryRun)) return code;
+int PlanDriverInstall(Context& c, const DriverRequest& request, Plan& plan,
+                      DriverInstallResult& result) {
+    if (!result.checked) {
+        if (int code = CheckDriverRequest(c, request, result)) return code;
+    }
+    const RegView view = request.view;
+    const std::string& name = result.name;
+    const std::string& path = result.path;
+    const std::string& setup = result.setup;
     Registration r;
     std::optional<RegistryValue> share;
-    std::int32_t status = ReadRegistration(c.registry, kDriverView, name, r);
-    if (status == 0) status = ReadShare(c, name, share);
+    std::int32_t status = ReadRegistration(c.registry, view, name, r);
+    if (status == 0) status = ReadShare(c, name, share, view);
     if (status != 0) {
-        return Refused(c, "reading the registration of \"" + Shown(name) + "\"", status);
+        return Refused(c,
+                       "reading the registration of \"" + Shown(name) + "\"" +
+                           (view == kDriverView ? "" : " in the 64-bit view"),
+                       status);
     }
     const std::string key = DriverKey(name);
     if (r.translator) {
         return BadInput(c, KeyName(RegRoot::LocalMachine, Shown(key)) +
+                               (view == kDriverView ? "" : " (64-bit view)") +
                                " is an ODBC translator's key, not a driver's; nothing was written");
     }
 
@@ -315,8 +303,8 @@ int Install(const Arguments& args, Context& c) {
         count = 2;
     }
 
-    std::vector<Change> changes;
-    for (RegistryWrite& w : DriverWrites(name, path, setup, attributes)) {
+    std::vector<ValueChange> changes;
+    for (RegistryWrite& w : DriverWrites(name, path, setup, result.attributes)) {
         const bool inKey = w.path != kDriverListKey;
         if (inKey) w.path = key;
         std::optional<RegistryValue> before =
@@ -327,7 +315,7 @@ int Install(const Arguments& args, Context& c) {
         // A path already there in any case, or as a REG_EXPAND_SZ that
         // expands to it, is the same path.
         if ((w.name == "Driver" || w.name == "Setup") && inKey && before &&
-            PathOf(c.system, *before, kDriverView, beforePath) &&
+            PathOf(c.system, *before, view, beforePath) &&
             SamePath(beforePath, w.name == "Driver" ? path : setup)) {
             after = *before;
         }
@@ -335,25 +323,27 @@ int Install(const Arguments& args, Context& c) {
         if (!inKey) changes.push_back({kSharesKey, name, share, DwordValue(1)});
         changes.push_back({w.path, w.name, before, after});
     }
-    const Change& entry = changes.back();
+    const ValueChange& entry = changes.back();
 
     // The driver manager sees a registration whole or not at all: when a
     // listed driver's values change, its entry goes first and comes back last.
-    std::vector<Step> steps;
+    plan.Begin("Driver \"" + Shown(name) + "\" (" + ViewName(view) + " view)",
+               json{{"name", name}, {"view", ViewName(view)}});
     bool keyChanges = false;
-    for (const Change& ch : changes) keyChanges = keyChanges || (ch.path == key && ch.changed());
+    for (const ValueChange& ch : changes)
+        keyChanges = keyChanges || (ch.path == key && ch.changed());
     const bool relist = r.listed && keyChanges;
-    if (relist) steps.push_back({entry.path, entry.name, entry.before, std::nullopt});
-    for (const Change& ch : changes) {
+    if (relist) plan.Add(Step(entry.path, entry.name, entry.before, std::nullopt, 0, view));
+    for (const ValueChange& ch : changes) {
         if (ch.path == kDriverListKey) continue;
         if (!ch.changed()) continue;
         const bool counted = addShare && ch.path == key && SameName(ch.name, "UsageCount");
-        steps.push_back({ch.path, ch.name, ch.before, ch.after, counted ? 1 : 0});
+        plan.Add(Step(ch.path, ch.name, ch.before, ch.after, counted ? 1 : 0, view));
     }
     if (relist) {
-        steps.push_back({entry.path, entry.name, std::nullopt, entry.after});
+        plan.Add(Step(entry.path, entry.name, std::nullopt, entry.after, 0, view));
     } else if (entry.changed()) {
-        steps.push_back({entry.path, entry.name, entry.before, entry.after});
+        plan.Add(Step(entry.path, entry.name, entry.before, entry.after, 0, view));
     }
 
     // What check will say of the driver once the changes are made: the
@@ -361,42 +351,53 @@ int Install(const Arguments& args, Context& c) {
     // judged as check judges it. Judged before the first write, so that a
     // refused read leaves nothing written; a driver that installs but never
     // loads is not done.
-    Findings found;
     const Registration planned = Planned(r, key, changes);
-    if (int code = CheckDriver(c, name, &planned, found)) return code;
-    const int exit = Verdict(found);
+    if (view == kDriverView) {
+        if (int code = CheckDriver(c, name, &planned, result.found)) return code;
+    } else {
+        JudgeIn64BitView(c, planned, result.found);
+    }
+    result.exit = Verdict(result.found);
+    result.usageCount = count;
+    result.changed = AnyChange(changes);
+    result.values = std::move(changes);
+    return kDone;
+}
 
-    if (!args.dryRun && !steps.empty()) {
-        if (int code = Apply(c, steps)) return code;
+int Install(const Arguments& args, Context& c) {
+    DriverRequest request;
+    request.name = args.name;
+    request.dll = args.dll;
+    request.setup = args.setup;
+    for (const std::string& setting : args.settings) {
+        const std::size_t eq = setting.find('=');
+        request.attributes.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+    }
+    request.force = args.force;
+    if (int code = InstallView(c, args.view64, request.view)) return code;
+    DriverInstallResult result;
+    if (int code = CheckDriverRequest(c, request, result)) return code;
+
+    WritersLock lock(&c.system, kWritersWaitMs);
+    if (int code = StartWriting(c, lock, args.dryRun)) return code;
+    Plan plan;
+    if (int code = PlanDriverInstall(c, request, plan, result)) return code;
+    if (!args.dryRun && plan.Changed()) {
+        if (int code = Apply(c, plan, Words::Driver)) return code;
     }
 
-    const bool changed = AnyChange(changes);
     if (args.json) {
-        json doc{{"command", "install"},
-                 {"name", name},
-                 {"view", ViewName(kDriverView)},
-                 {"dll", path},
-                 {"dryRun", args.dryRun},
-                 {"changed", changed},
-                 {"outcome", changed ? "installed" : "unchanged"},
-                 {"usageCount", count},
-                 {"values", ChangesJson(changes)}};
-        doc["problems"] = ProblemsJson(found.problems);
-        doc["warnings"] = ProblemsJson(found.warnings);
+        json doc = DriverInstallJson(result);
+        doc["command"] = "install";
+        doc["dryRun"] = args.dryRun;
         PrintJson(c, doc);
-        return exit;
+        return result.exit;
     }
     std::string& out = c.output.out;
-    if (!changed) {
-        out += "\"" + Shown(name) +
-               "\" is installed in the 32-bit registry view as asked: " + "unchanged.\n";
-    } else {
-        out += std::string(args.dryRun ? "Would install" : "Installed") + " \"" + Shown(name) +
-               "\" in the 32-bit registry view:\n" + Listed(changes);
-    }
+    out += DriverInstallLines(result, args.dryRun);
     if (args.dryRun) out += DryRunLine();
-    out += VerdictLines(name, found, exit, args.dryRun);
-    return exit;
+    out += DriverVerdictLines(result.name, result.found, result.exit, args.dryRun);
+    return result.exit;
 }
 
 int Remove(const Arguments& args, Context& c) {
@@ -461,7 +462,7 @@ int Remove(const Arguments& args, Context& c) {
         }
     }
 
-    std::vector<Change> changes;
+    std::vector<ValueChange> changes;
     if (outcome == Outcome::Removed || outcome == Outcome::NotRegistered) {
         if (r.listed) changes.push_back({kDriverListKey, name, r.entry, std::nullopt});
         if (deleteKey) {
@@ -482,17 +483,18 @@ int Remove(const Arguments& args, Context& c) {
         // The share goes first: stopped between the two, the count is one
         // too high, and the driver is never deleted while in use. The count
         // goes down by one from what is there when it is written.
-        std::vector<Step> steps = {{kSharesKey, name, share, std::nullopt},
-                                   {key, "UsageCount", oldCount, DwordValue(uses - 1), -1}};
-        exit = Apply(c, steps);
+        Plan plan = DriverPlan(name, kDriverView);
+        plan.Add(Step(kSharesKey, name, share, std::nullopt));
+        plan.Add(Step(key, "UsageCount", oldCount, DwordValue(uses - 1), -1));
+        exit = Apply(c, plan, Words::Driver);
     } else if (!args.dryRun && changed) {
         // The entry goes first, the key whole next, the share last: the
         // driver manager sees the driver whole or not at all.
-        std::vector<Step> steps;
-        if (r.listed) steps.push_back({kDriverListKey, name, r.entry, std::nullopt});
-        const std::size_t keyAt = steps.size();
-        if (share) steps.push_back({kSharesKey, name, share, std::nullopt});
-        exit = Apply(c, steps, deleteKey && outcome == Outcome::Removed ? key : "", keyAt);
+        Plan plan = DriverPlan(name, kDriverView);
+        if (r.listed) plan.Add(Step(kDriverListKey, name, r.entry, std::nullopt));
+        if (deleteKey && outcome == Outcome::Removed) plan.Add(KeyStep(key));
+        if (share) plan.Add(Step(kSharesKey, name, share, std::nullopt));
+        exit = Apply(c, plan, Words::Driver);
     }
     if (exit != kDone) return exit;
 

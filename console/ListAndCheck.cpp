@@ -947,6 +947,11 @@ int CheckDriver64(Context& c, const std::string& name, Findings& found) {
     return kDone;
 }
 
+void JudgeIn64BitView(Context& c, const Registration& planned, Findings& found) {
+    Readers readers(c);
+    found = Judge(c, readers, planned.values, RegView::Bits64).found;
+}
+
 int Check(const Arguments& args, Context& c) {
     CheckResult result;
     if (int code = args.view64 ? Detect64(args, c, result) : Detect(args, c, result)) return code;
