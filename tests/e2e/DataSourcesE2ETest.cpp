@@ -93,6 +93,7 @@ class DataSourcesE2E : public ::testing::Test {
             }
             DeleteKey(HKEY_LOCAL_MACHINE, std::string(kOdbcInst) + "\\" + kDriver, view);
             DeleteValue(HKEY_LOCAL_MACHINE, kDrivers, kDriver, view);
+            DeleteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tolvane\\Shares", kDriver, view);
         }
     }
     static std::string Named(const char* name) { return std::string(" --name \"") + name + "\""; }
@@ -312,6 +313,45 @@ TEST_F(DataSourcesE2E, ADataSourceTheSixtyFourBitBuildServesStaysUnlessForced) {
     EXPECT_EQ(moved.code, 0u) << moved.out << moved.err;
     EXPECT_TRUE(Has(moved.out, dll)) << moved.out;
     EXPECT_TRUE(Has(moved.out, "Sales")) << moved.out;
+}
+
+// install --view 64 of the x64 test DLL: list shows it in the 64-bit view,
+// and check --view 64 judges it as 64-bit programs load it, healthy until
+// its DLL is gone.
+TEST_F(DataSourcesE2E, TheSixtyFourBitBuildInstalledIsListedAndCheckedInItsView) {
+    const std::string x64 = folder.Path() + "\\c4otX64.dll";
+    ASSERT_TRUE(::CopyFileA(BesideThisProgram(X64_DLL_FROM_TEST).c_str(), x64.c_str(), FALSE));
+    const CmdResult install = Run("install --view 64 --dll c4otX64.dll" + Named(kDriver));
+    if (!Is64BitWindows()) {
+        EXPECT_EQ(install.code, 2u) << install.out << install.err;
+        const CmdResult check = Run("check --view 64" + Named(kDriver));
+        EXPECT_EQ(check.code, 2u) << check.out << check.err;
+        EXPECT_TRUE(Has(check.err, "one registry view")) << check.err;
+        return;
+    }
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+
+    const CmdResult list = Run("list");
+    ASSERT_EQ(list.code, 0u) << list.err;
+    const std::size_t view64 = list.out.find("64-bit view: ");
+    ASSERT_NE(view64, std::string::npos) << list.out;
+    const std::string listed64 = list.out.substr(view64);
+    EXPECT_TRUE(Has(listed64, std::string("  ") + kDriver + ": listed yes, key yes\r\n"))
+        << list.out;
+    EXPECT_TRUE(Has(listed64, "    Driver " + x64 + " (x64")) << list.out;
+
+    const CmdResult check = Run("check --view 64" + Named(kDriver));
+    EXPECT_EQ(check.code, 0u) << check.out << check.err;
+    EXPECT_TRUE(Has(check.out, std::string("\"") + kDriver + "\" is healthy in the 64-bit view."))
+        << check.out;
+
+    ASSERT_TRUE(::DeleteFileA(x64.c_str()));
+    const CmdResult gone = Run("check --view 64" + Named(kDriver));
+    EXPECT_EQ(gone.code, 4u) << gone.out << gone.err;
+    EXPECT_TRUE(Has(gone.out, "dll-missing: ")) << gone.out;
+    // The 32-bit registration is judged apart, and is healthy.
+    const CmdResult check32 = Run("check" + Named(kDriver));
+    EXPECT_EQ(check32.code, 0u) << check32.out << check32.err;
 }
 
 TEST_F(DataSourcesE2E, RemoveFromTheSixtyFourBitViewLeavesTheThirtyTwoBitOne) {
