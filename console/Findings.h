@@ -36,7 +36,7 @@ enum class ProblemKind {
     InstallValue,          // value, found, expected: a value install writes differs
     UsageCount,            // found: no usage count of 1 or more
     ListEntry,             // found, expected: the entry in "ODBC Drivers" differs
-    DsnIn64BitView,        // source, driver when the 64-bit registration is there but not healthy
+    DsnIn64BitView,        // source; driver when a 64-bit registration names a DLL, not healthy
     Dll,                   // dll: the Driver DLL itself is wrong for its view
     Doctor,                // finding: what the doctor finds in the DLLs
     Access,                // access: who can replace what is loaded, or where it lies

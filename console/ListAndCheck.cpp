@@ -432,7 +432,8 @@ void JudgeDriver(Context& c, Readers& readers, const std::string& name, Judged& 
     Findings found64;
     JudgeDriver64(c, readers, name, j, found64);
     if (found64.problems.empty()) return;
-    const bool registered64 = j.r64.key || j.r64.listed;
+    // A 64-bit registration that names a DLL, whose faults check --view 64 tells.
+    const bool registered64 = RegisteredIn(j, RegView::Bits64);
     for (const DataSource& s : sources) {
         if (s.user || s.view != RegView::Bits64) continue;
         Problem p = Found(kDsnIn64BitView, ProblemKind::DsnIn64BitView);
