@@ -120,6 +120,7 @@ const CommandForm kCommands[] = {
      nullptr,
      false,
      "Usage: TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
+     "       TolvaneCmd check --view 64 [--name NAME] [--json]\n"
      "\n"
      "Checks one driver's registration and reads its DLLs and what they import\n"
      "(no code runs).\n"
@@ -127,6 +128,8 @@ const CommandForm kCommands[] = {
      "  --name NAME     the driver's name\n"
      "  --for PROGRAM   judge the driver for that program's bitness\n"
      "  --dsn NAME      judge the driver of that data source\n"
+     "  --view 64       judge its registration in the 64-bit view, as 64-bit\n"
+     "                  programs load it\n"
      "  --json          print the result as a JSON document\n"},
     {"dsn list",
      Command::DataSources,
@@ -144,12 +147,12 @@ const CommandForm kCommands[] = {
     {"dsn add",
      Command::DataSources,
      DsnCommand::Add,
-     {"--name", "--driver", "--set", "--user", "--force", "--dry-run", "--json"},
+     {"--name", "--driver", "--set", "--user", "--force", "--dry-run", "--json", "--view"},
      {"--set"},
      "--name DSN",
      false,
-     "Usage: TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
-     "                         [--force] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]...\n"
+     "                         [--user | --view 64] [--force] [--dry-run] [--json]\n"
      "\n"
      "Adds a data source for a registered driver that check calls healthy.\n"
      "\n"
@@ -157,6 +160,8 @@ const CommandForm kCommands[] = {
      "  --driver NAME    the driver's name\n"
      "  --set KEY=VALUE  one of the data source's values; repeatable\n"
      "  --user           a data source of the current user rather than a system one\n"
+     "  --view 64        a system data source of the 64-bit view, for a driver\n"
+     "                   that check --view 64 calls healthy\n"
      "  --force          add it even when check finds a problem with the driver\n"
      "  --dry-run        run every check and show the changes without writing them\n"
      "  --json           print the result as a JSON document\n"},
@@ -181,16 +186,18 @@ const CommandForm kCommands[] = {
     {"dsn move",
      Command::DataSources,
      DsnCommand::Move,
-     {"--name", "--dry-run", "--json"},
+     {"--name", "--dry-run", "--json", "--force"},
      {},
      "--name DSN",
      false,
-     "Usage: TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd dsn move --name DSN [--force] [--dry-run] [--json]\n"
      "\n"
      "Moves a system data source from the registry view of 64-bit programs to\n"
-     "that of 32-bit programs.\n"
+     "that of 32-bit programs. One that a healthy 64-bit registration of its\n"
+     "driver serves stays, for the 64-bit programs that use it, unless --force.\n"
      "\n"
      "  --name DSN   the data source's name\n"
+     "  --force      move it even when 64-bit programs lose it\n"
      "  --dry-run    run every check and show the changes without writing them\n"
      "  --json       print the result as a JSON document\n"},
     {"dsn export",
@@ -315,6 +322,11 @@ const CommandForm kRemoveView = {
     false,
     nullptr};
 
+// check with --view: the 64-bit registration alone, no program or data source.
+const CommandForm kCheckView = {
+    "check --view 64", Command::Check, DsnCommand::None, {"--name", "--json", "--view"}, {},
+    nullptr,           false,          nullptr};
+
 const CommandForm* FindCommand(const std::string& word) {
     for (const CommandForm& c : kCommands) {
         if (word == c.word) return &c;
@@ -406,6 +418,7 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
         return nullptr;
     }
     if (form->command == Command::Remove && Has(line, "--view")) return &kRemoveView;
+    if (form->command == Command::Check && Has(line, "--view")) return &kCheckView;
     if (form->command == Command::Install && Has(line, "--template")) return &kInstallTemplate;
     return form;
 }
@@ -413,11 +426,11 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
 // The data source commands' lines of the help.
 const char kDataSourceUsage[] =
     "  TolvaneCmd dsn list [--driver NAME] [--json]\n"
-    "  TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]... [--user]\n"
-    "                     [--force] [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn add --name DSN [--driver NAME] [--set KEY=VALUE]...\n"
+    "                     [--user | --view 64] [--force] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn remove --name DSN [--user | --view 64] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn remove --driver NAME [--user | --view 64] [--dry-run] [--json]\n"
-    "  TolvaneCmd dsn move --name DSN [--dry-run] [--json]\n"
+    "  TolvaneCmd dsn move --name DSN [--force] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn export [--name DSN]... [--user]\n"
     "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]... [--user | --view 64]\n"
@@ -450,6 +463,7 @@ std::string HelpText() {
                "                    [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
+               "  TolvaneCmd check --view 64 [--name NAME] [--json]\n"
                "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--with-data-sources]\n"
                "                    [--dry-run] [--json]\n"
                "  TolvaneCmd install --view 64 --dll PATH [--name NAME] ...\n"
@@ -509,6 +523,7 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         std::string ignored;
         if (const CommandForm* form = CommandOf(line, used, ignored)) {
             parsed.helpTopic = form == &kRemoveView        ? "remove"
+                               : form == &kCheckView       ? "check"
                                : form == &kInstallTemplate ? "install"
                                                            : form->word;
         } else if (!line.words.empty() && line.words[0] == "dsn") {
@@ -586,9 +601,11 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.check = true;
         } else if (word == "--view") {
             if (g.value != "64") {
-                error = std::string("--view takes 64 only: ") +
-                        (form == &kRemoveView ? "remove" : form->word) +
-                        " without it works in the 32-bit view";
+                // The command's own word: "remove", "check", "dsn add".
+                std::string command = form->word;
+                if (command.compare(0, 4, "dsn ") != 0)
+                    command = command.substr(0, command.find(' '));
+                error = "--view takes 64 only: " + command + " without it works in the 32-bit view";
                 return false;
             }
             parsed.view64 = true;

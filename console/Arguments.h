@@ -41,7 +41,7 @@ struct Arguments {
     std::vector<std::string> settings;  // each --set KEY=VALUE, in order
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
-    bool view64 = false;                // --view 64
+    bool view64 = false;                // --view 64: remove, install, check, dsn add
     std::string templateFile;           // install --template FILE
     bool withDataSources = false;       // remove --with-data-sources
 

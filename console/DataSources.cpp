@@ -54,22 +54,24 @@ json ValueJson(const std::optional<RegistryValue>& value) {
 
 const RegistryValue* Ptr(const std::optional<RegistryValue>& v) { return v ? &*v : nullptr; }
 
-// A driver registered in the 32-bit view: its name as "ODBC Drivers" lists
-// it, and its DLL's path as its key holds it (expanded, for REG_EXPAND_SZ).
+// A driver registered in a view: its name as "ODBC Drivers" lists it, and
+// its DLL's path as its key holds it (expanded, for REG_EXPAND_SZ).
 struct DriverFound {
     std::string name;
     std::string path;
 };
 
-// Exit 2 unless `driver` is registered in the 32-bit view with a Driver
-// DLL there, and, unless `force`, one of the 32-bit view's machine.
-int HealthyDriver(Context& c, const std::string& driver, DriverFound& found, bool force = false) {
+// Exit 2 unless `driver` is registered in `view` with a Driver DLL there,
+// and, unless `force`, one of that view's machine.
+int HealthyDriver(Context& c, const std::string& driver, DriverFound& found, bool force = false,
+                  RegView view = kDriverView) {
     if (text::IsBlank(driver) || !IsSafeDriverName(driver)) {
         return Bad(c, Quoted(driver) + " cannot be a driver name");
     }
+    const std::string in = std::string(" in the ") + ViewName(view) + " registry view";
     std::vector<NamedValue> listed;
     std::int32_t status =
-        c.registry.ListValues(kDriverView, RegRoot::LocalMachine, kDriverListKey, listed);
+        c.registry.ListValues(view, RegRoot::LocalMachine, kDriverListKey, listed);
     if (status != 0 && status != kNotFound) {
         return Denied(c, "reading " + KeyName(RegRoot::LocalMachine, kDriverListKey), status);
     }
@@ -77,20 +79,20 @@ int HealthyDriver(Context& c, const std::string& driver, DriverFound& found, boo
     for (const NamedValue& v : listed) {
         if (SameName(v.name, text::TrimRight(driver))) found.name = v.name;
     }
-    const std::string install = "install it first: TolvaneCmd install --dll PATH --name " +
-                                QuotedArgument(text::TrimRight(driver));
+    const std::string install = std::string("install it first: TolvaneCmd install ") +
+                                (view == RegView::Bits64 ? "--view 64 " : "") +
+                                "--dll PATH --name " + QuotedArgument(text::TrimRight(driver));
     if (found.name.empty()) {
-        return Bad(c, "the driver " + Quoted(driver) +
-                          " is not registered in the 32-bit registry view; " + install);
+        return Bad(c, "the driver " + Quoted(driver) + " is not registered" + in + "; " + install);
     }
     const std::string key = DriverKeyPath(found.name);
     RegistryValue dll;
-    status = c.registry.GetValue(kDriverView, RegRoot::LocalMachine, key, "Driver", dll);
+    status = c.registry.GetValue(view, RegRoot::LocalMachine, key, "Driver", dll);
     if (status == kNotFound) {
         return Bad(c, "the driver " + Quoted(found.name) + " has no Driver value in " +
-                          KeyText(SystemPlace(kDriverView), key) + "; " + install);
+                          KeyText(SystemPlace(view), key) + "; " + install);
     }
-    if (status != 0) return Denied(c, "reading " + KeyText(SystemPlace(kDriverView), key), status);
+    if (status != 0) return Denied(c, "reading " + KeyText(SystemPlace(view), key), status);
     if (dll.type != RegType::String && dll.type != RegType::ExpandString) {
         return Bad(c, "the driver " + Quoted(found.name) + "'s Driver value is " +
                           Shown(Describe(&dll)) + ", not a path");
@@ -98,30 +100,50 @@ int HealthyDriver(Context& c, const std::string& driver, DriverFound& found, boo
     // A data source's Driver is a plain path, as the ODBC administrator
     // writes it: a REG_EXPAND_SZ registration's path is expanded.
     found.path = dll.type == RegType::ExpandString
-                     ? c.system.ExpandEnvironment(ValueText(dll), kDriverView)
+                     ? c.system.ExpandEnvironment(ValueText(dll), view)
                      : ValueText(dll);
     const std::string& seen = found.path;
-    const DllVerdict verdict = JudgeDll(c, seen, kDriverView);
+    const DllVerdict verdict = JudgeDll(c, seen, view);
     if (verdict.code != nullptr && !force) {
-        return Bad(c, "the driver " + Quoted(found.name) +
-                          " is not healthy in the 32-bit registry view (" + verdict.code +
-                          "): " + Shown(DllMessage(verdict)));
+        return Bad(c, "the driver " + Quoted(found.name) + " is not healthy" + in + " (" +
+                          verdict.code + "): " + Shown(DllMessage(verdict)));
     }
     return kDone;
 }
 
-// Exit 2 when check finds a problem with the driver, as `check --name`
-// would: a data source of a driver that does not load fails its programs.
-int CheckedDriver(Context& c, const std::string& name) {
+// Exit 2 when check finds a problem with the driver in `view`, as `check
+// --name` (or `check --view 64 --name`) would: a data source of a driver
+// that does not load fails its programs.
+int CheckedDriver(Context& c, const std::string& name, RegView view = kDriverView) {
     Findings found;
-    if (int code = CheckDriver(c, name, nullptr, found)) return code;
+    const bool in64 = view == RegView::Bits64;
+    if (int code = in64 ? CheckDriver64(c, name, found) : CheckDriver(c, name, nullptr, found)) {
+        return code;
+    }
     if (found.problems.empty()) return kDone;
     std::string codes;
     for (const Problem& p : found.problems) codes += (codes.empty() ? "" : ", ") + p.code;
-    return Bad(c, "the driver " + Quoted(name) + " is not healthy in the 32-bit registry view (" +
-                      codes + "): " + Shown(ProblemMessage(found.problems.front())) +
-                      "; TolvaneCmd check --name " + QuotedArgument(name) +
-                      " tells more, and --force adds the data source anyway");
+    return Bad(
+        c, "the driver " + Quoted(name) + " is not healthy in the " + ViewName(view) +
+               " registry view (" + codes + "): " + Shown(ProblemMessage(found.problems.front())) +
+               "; TolvaneCmd check " + (in64 ? "--view 64 " : "") + "--name " +
+               QuotedArgument(name) + " tells more, and --force adds the data source anyway");
+}
+
+// Whether a healthy registration of `driver` in the 64-bit view serves the
+// 64-bit programs that read its data sources there: `check --view 64`
+// finds no problem with it. 0, or the exit code of a refusal, said.
+int Serves64(Context& c, const std::string& driver, bool& serves) {
+    serves = false;
+    if (!c.registry.HasSeparateViews()) return kDone;
+    // A name that can be no driver's has no registration to judge.
+    Output scratch;
+    Context quiet{c.registry, c.files, c.system, scratch};
+    if (CheckName(quiet, text::TrimRight(driver), false) != kDone) return kDone;
+    Findings found;
+    if (int code = CheckDriver64(c, driver, found)) return code;
+    serves = found.problems.empty();
+    return kDone;
 }
 
 using Current = DataSourceNow;
@@ -234,6 +256,11 @@ std::string Named(const std::string& name, const Place& p) {
 
 int Add(const Arguments& args, Context& c) {
     const Place place = PlaceOf(args);
+    if (args.view64 && !c.registry.HasSeparateViews()) {
+        return Bad(c,
+                   "this Windows has one registry view, so there is no 64-bit view to add a data "
+                   "source to; dsn add without --view adds it in the one view");
+    }
     const std::string problem = DataSourceNameProblem(args.name);
     if (!problem.empty()) {
         return Bad(c, Quoted(args.name) + " cannot be a data source name: " + problem);
@@ -252,9 +279,9 @@ int Add(const Arguments& args, Context& c) {
     WritersLock lock(&c.system, kWritersWaitMs);
     if (int code = StartWriting(c, lock, args.dryRun)) return code;
     DriverFound driver;
-    if (int code = HealthyDriver(c, args.driver, driver, args.force)) return code;
+    if (int code = HealthyDriver(c, args.driver, driver, args.force, place.view)) return code;
     if (!args.force) {
-        if (int code = CheckedDriver(c, driver.name)) return code;
+        if (int code = CheckedDriver(c, driver.name, place.view)) return code;
     }
     Current now;
     if (int code = ReadSource(c, place, args.name, now)) return code;
@@ -383,6 +410,17 @@ int Move(const Arguments& args, Context& c) {
     if (here.subkeys) return Bad(c, in64 + "has subkeys, which move does not carry");
     if (!ValueProblem(here.entry).empty()) {
         return Bad(c, in64 + "names its driver with " + Shown(Describe(&here.entry)));
+    }
+    // 64-bit programs read it where it is: a healthy 64-bit registration
+    // serves them, and a move would take it away.
+    bool serves = false;
+    if (int code = Serves64(c, ValueText(here.entry), serves)) return code;
+    if (serves && !args.force) {
+        return Bad(c, in64 + "is served there by a healthy 64-bit registration of " +
+                          Quoted(ValueText(here.entry)) +
+                          "; moving it would take it from the 64-bit programs, which read only "
+                          "the 64-bit view. Nothing was written; " +
+                          MoveCommand(name) + " --force moves it all the same");
     }
     DriverFound driver;
     if (int code = HealthyDriver(c, ValueText(here.entry), driver)) return code;
@@ -1000,6 +1038,22 @@ std::string DsnIn64BitViewMessage(const std::string& dataSource) {
            "\" of the 64-bit view names it, but no 64-bit program can load this 32-bit driver; "
            "move it to the 32-bit view with: " +
            MoveCommand(dataSource);
+}
+
+std::string DsnUnhealthy64Message(const std::string& dataSource, const std::string& driver) {
+    return "The system data source \"" + dataSource +
+           "\" of the 64-bit view names it, but its 64-bit registration is not healthy "
+           "(TolvaneCmd check --view 64 --name " +
+           QuotedArgument(driver) +
+           " says why); repair that, or move the data source to the 32-bit view with: " +
+           MoveCommand(dataSource);
+}
+
+std::string NotIn64BitViewMessage(const std::string& driver) {
+    return "It has no key and no entry in \"ODBC Drivers\" of the 64-bit view, so 64-bit "
+           "programs do not see it; register its 64-bit build there with: TolvaneCmd install "
+           "--view 64 --dll PATH --name " +
+           QuotedArgument(driver);
 }
 
 std::string RemoveFrom64BitViewCommand(const std::string& driver) {

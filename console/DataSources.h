@@ -47,6 +47,11 @@ std::string KeptSourcesLine(const std::string& driver, const std::string& why,
 // that names it.
 std::string MoveCommand(const std::string& dataSource);
 std::string DsnIn64BitViewMessage(const std::string& dataSource);
+// A data source of the 64-bit view whose driver's 64-bit registration is
+// there, but not healthy.
+std::string DsnUnhealthy64Message(const std::string& dataSource, const std::string& driver);
+// check --view 64 of a driver that the 64-bit view does not register.
+std::string NotIn64BitViewMessage(const std::string& driver);
 std::string RemoveFrom64BitViewCommand(const std::string& driver);
 std::string Only64BitViewMessage(const std::string& driver);
 

@@ -36,7 +36,7 @@ enum class ProblemKind {
     InstallValue,          // value, found, expected: a value install writes differs
     UsageCount,            // found: no usage count of 1 or more
     ListEntry,             // found, expected: the entry in "ODBC Drivers" differs
-    DsnIn64BitView,        // source: a 64-bit system data source names a 32-bit driver
+    DsnIn64BitView,        // source; driver when a 64-bit registration names a DLL, not healthy
     Dll,                   // dll: the Driver DLL itself is wrong for its view
     Doctor,                // finding: what the doctor finds in the DLLs
     Access,                // access: who can replace what is loaded, or where it lies
@@ -118,6 +118,10 @@ json ProblemsJson(const std::vector<Problem>& problems);
 // as the driver's registration in the 32-bit view instead of what the
 // registry holds: what check would find after a write not made yet.
 int CheckDriver(Context& c, const std::string& name, const Registration* planned, Findings& found);
+// What `check --view 64 --name NAME` finds: the registration in the 64-bit
+// view is healthy where `found` holds no problem. Exit 2 on Windows with one
+// view.
+int CheckDriver64(Context& c, const std::string& name, Findings& found);
 
 // What the doctor finds in a registration of the 64-bit view, as 64-bit
 // programs load its DLLs: for install --view 64, before its writes.

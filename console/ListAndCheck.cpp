@@ -338,12 +338,80 @@ Outlook Foresee(const Judged& j, const std::string& name, RegView view, bool sep
     return tolvane::Foresee(s);
 }
 
+// A driver's registration in `view` against what install writes, and its
+// DLLs as that view's driver manager loads them; `health` is judged unless
+// it was already.
+void JudgeRegistration(Context& c, Readers& readers, const std::string& name, const Registration& r,
+                       RegView view, Health& health, Findings& found) {
+    if (r.translator) {
+        found.Add(AboutDriver(kKeyIsTranslator, ProblemKind::KeyIsTranslator, name));
+    } else {
+        if (r.key && !r.listed) found.Add(Found(kNotListed, ProblemKind::NotListed));
+        if (r.listed && !r.key) {
+            found.Add(AboutDriver(kKeyMissing, ProblemKind::KeyMissing, name));
+        }
+    }
+    if (r.key && !r.translator) {
+        const RegistryValue* driver = FindValue(r.values, "Driver");
+        std::string path;
+        const bool named =
+            driver != nullptr && PathOf(c.system, *driver, view, path) && !path.empty();
+        if (!named) {
+            found.Add(Mismatch(ProblemKind::DriverValue, "Driver", driver));
+        } else {
+            // install --setup names a Setup DLL of its own, which the doctor
+            // judges; a Setup that names no path is one install never wrote.
+            const RegistryValue* setup = FindValue(r.values, "Setup");
+            std::string setupPath;
+            if (setup == nullptr || !PathOf(c.system, *setup, view, setupPath) ||
+                setupPath.empty()) {
+                const RegistryValue expected = StringValue(path);
+                found.Add(Mismatch(ProblemKind::SetupValue, "Setup", setup, &expected));
+            }
+        }
+        // install --set writes any attribute, or leaves a default out: one is
+        // judged only where the ODBC documentation fixes its form.
+        for (const NamedValue& v : r.values) {
+            if (AttributeForm(v.name).empty()) continue;
+            const std::string text = v.value.type == RegType::String ? ValueText(v.value) : "";
+            if (v.value.type != RegType::String || !AttributeFormError(v.name, text).empty()) {
+                found.Add(Mismatch(ProblemKind::InstallValue, v.name, &v.value));
+            }
+        }
+        const RegistryValue* count = FindValue(r.values, "UsageCount");
+        if (!GoodCount(count)) {
+            found.Add(Mismatch(ProblemKind::UsageCount, "UsageCount", count));
+        }
+        if (named) {
+            if (!health.named) health = Judge(c, readers, r.values, view);
+            found.Add(health.found);
+        }
+    }
+    const RegistryValue installed = StringValue("Installed");
+    if (r.listed && r.entry != installed) {
+        found.Add(Mismatch(ProblemKind::ListEntry, name, &r.entry, &installed));
+    }
+}
+
+// The verdict that check --view 64 gives: the driver's registration in the
+// 64-bit view as 64-bit programs load it. Its 64-bit registration is
+// healthy where this finds no problem.
+void JudgeDriver64(Context& c, Readers& readers, const std::string& name, Judged& j,
+                   Findings& found) {
+    found.view = RegView::Bits64;
+    if (!j.r64.key && !j.r64.listed) {
+        found.Add(AboutDriver(kNotRegistered, ProblemKind::NotRegistered, name));
+        return;
+    }
+    JudgeRegistration(c, readers, name, j.r64, RegView::Bits64, j.health64, found);
+}
+
 // The verdict on a driver that check gives with no program and no data
 // source in question, and list gives each driver of the 32-bit view: its
 // registration against what install writes, its DLLs as the 32-bit driver
 // manager loads them, and the system data sources of the 64-bit view that
-// name it where no 64-bit registration of it loads. `sources` are the data
-// sources in question.
+// name it where no healthy 64-bit registration of it serves them. `sources`
+// are the data sources in question.
 void JudgeDriver(Context& c, Readers& readers, const std::string& name, Judged& j,
                  const std::vector<DataSource>& sources, Findings& found) {
     const Registration& r32 = j.r32;
@@ -354,62 +422,23 @@ void JudgeDriver(Context& c, Readers& readers, const std::string& name, Judged& 
             found.Add(Found(kNotRegistered, ProblemKind::NotRegistered));
         }
     }
-    if (r32.translator) {
-        found.Add(AboutDriver(kKeyIsTranslator, ProblemKind::KeyIsTranslator, name));
-    } else {
-        if (r32.key && !r32.listed) found.Add(Found(kNotListed, ProblemKind::NotListed));
-        if (r32.listed && !r32.key) {
-            found.Add(AboutDriver(kKeyMissing, ProblemKind::KeyMissing, name));
-        }
-    }
-    if (r32.key && !r32.translator) {
-        const RegistryValue* driver = FindValue(r32.values, "Driver");
-        std::string path;
-        const bool named =
-            driver != nullptr && PathOf(c.system, *driver, kDriverView, path) && !path.empty();
-        if (!named) {
-            found.Add(Mismatch(ProblemKind::DriverValue, "Driver", driver));
-        } else {
-            // install --setup names a Setup DLL of its own, which the doctor
-            // judges; a Setup that names no path is one install never wrote.
-            const RegistryValue* setup = FindValue(r32.values, "Setup");
-            std::string setupPath;
-            if (setup == nullptr || !PathOf(c.system, *setup, kDriverView, setupPath) ||
-                setupPath.empty()) {
-                const RegistryValue expected = StringValue(path);
-                found.Add(Mismatch(ProblemKind::SetupValue, "Setup", setup, &expected));
-            }
-        }
-        // install --set writes any attribute, or leaves a default out: one is
-        // judged only where the ODBC documentation fixes its form.
-        for (const NamedValue& v : r32.values) {
-            if (AttributeForm(v.name).empty()) continue;
-            const std::string text = v.value.type == RegType::String ? ValueText(v.value) : "";
-            if (v.value.type != RegType::String || !AttributeFormError(v.name, text).empty()) {
-                found.Add(Mismatch(ProblemKind::InstallValue, v.name, &v.value));
-            }
-        }
-        const RegistryValue* count = FindValue(r32.values, "UsageCount");
-        if (!GoodCount(count)) {
-            found.Add(Mismatch(ProblemKind::UsageCount, "UsageCount", count));
-        }
-        if (named) {
-            j.health32 = Judge(c, readers, r32.values, kDriverView);
-            found.Add(j.health32.found);
-        }
-    }
-    const RegistryValue installed = StringValue("Installed");
-    if (r32.listed && r32.entry != installed) {
-        found.Add(Mismatch(ProblemKind::ListEntry, name, &r32.entry, &installed));
-    }
-    const bool separate = c.registry.HasSeparateViews();
+    JudgeRegistration(c, readers, name, r32, kDriverView, j.health32, found);
+    const bool in64 = std::any_of(sources.begin(), sources.end(), [](const DataSource& s) {
+        return !s.user && s.view == RegView::Bits64;
+    });
+    if (!in64) return;
+    // The 64-bit programs that read such a data source are served where
+    // check --view 64 finds no problem; elsewhere it belongs in the 32-bit view.
+    Findings found64;
+    JudgeDriver64(c, readers, name, j, found64);
+    if (found64.problems.empty()) return;
+    // A 64-bit registration that names a DLL, whose faults check --view 64 tells.
+    const bool registered64 = RegisteredIn(j, RegView::Bits64);
     for (const DataSource& s : sources) {
         if (s.user || s.view != RegView::Bits64) continue;
-        if (Foresee(j, name, RegView::Bits64, separate, true, ConnectBy::DataSource).connects) {
-            continue;  // the 64-bit registration of the driver loads
-        }
         Problem p = Found(kDsnIn64BitView, ProblemKind::DsnIn64BitView);
         p.source = s;
+        if (registered64) p.driver = name;
         found.AddOf(RegView::Bits64, p);
     }
 }
@@ -618,7 +647,33 @@ struct CheckResult {
     Outlook programOutlook;
     std::vector<Definition> definitions;  // --dsn: where the data source is defined
     std::vector<Reader> readers;
+    bool view64 = false;  // --view 64: the 64-bit registration is the subject
+
+    // The registration whose DLLs the verdict names.
+    const Health& Subject() const { return view64 ? driver.health64 : driver.health32; }
 };
+
+// check --view 64: the driver's 64-bit registration as 64-bit programs load
+// it; 0, or the exit code of a bad input or a refusal, already said.
+int Detect64(const Arguments& args, Context& c, CheckResult& r) {
+    r.view64 = true;
+    if (!c.registry.HasSeparateViews()) {
+        return BadInput(c,
+                        "this Windows has one registry view, so there is no 64-bit registration "
+                        "to check; check without --view judges the one view");
+    }
+    r.name = text::TrimRight(args.name);
+    if (int code = CheckName(c, r.name, false)) return code;
+    std::int32_t status = ReadRegistration(c.registry, RegView::Bits64, r.name, r.driver.r64);
+    if (status == 0) status = FindDataSources(c.registry, r.name, r.sources);
+    if (status != 0) {
+        return Refused(c, "reading the registration of \"" + r.name + "\" in the 64-bit view",
+                       status);
+    }
+    Readers readers(c);
+    JudgeDriver64(c, readers, r.name, r.driver, r.found);
+    return 0;
+}
 
 // Reads the registry, the files and the program, and judges; 0, or the
 // exit code of a bad input or a refusal, already said on standard error.
@@ -784,7 +839,7 @@ int Verdict(const Findings& found) {
 namespace {
 
 json CheckJson(const CheckResult& r) {
-    const DllFacts& facts = r.driver.health32.diagnosis.driver;
+    const DllFacts& facts = r.Subject().diagnosis.driver;
     json naming = json::array();
     for (const DataSource& s : r.sources) {
         naming.push_back(
@@ -798,9 +853,10 @@ json CheckJson(const CheckResult& r) {
                 {"company", OrNull(facts.version.company)},
                 {"signature", SignatureJson(facts)},
                 {"signer", OrNull(facts.signature.signer)},
-                {"setupSignature", SetupSignatureJson(r.driver.health32)},
-                {"setupSigner", SetupSignerJson(r.driver.health32)},
+                {"setupSignature", SetupSignatureJson(r.Subject())},
+                {"setupSigner", SetupSignerJson(r.Subject())},
                 {"dataSources", naming}};
+    if (r.view64) doc["view"] = ViewName(RegView::Bits64);
     if (r.forProgram) {
         const ProgramFacts& program = r.program;
         doc["program"] = {{"build", BuildText(program)},
@@ -848,19 +904,21 @@ std::string CheckPlain(const CheckResult& r, int exit) {
                  "Connecting with DRIVER={" + r.name + "}, it " + OutlookLine(r.programOutlook));
         }
     }
-    const Health& health = r.driver.health32;
+    const Health& health = r.Subject();
     const DllFacts& facts = health.diagnosis.driver;
     if (health.named && !VersionLine(facts).empty()) {
         Line(out, "Driver DLL " + health.path + VersionLine(facts));
     }
     const std::vector<Problem>& problems = r.found.problems;
+    const std::string in = r.view64 ? " in the 64-bit view" : "";
     if (problems.empty()) {
-        Line(out, "\"" + r.name + "\" is healthy.");
+        Line(out, "\"" + r.name + "\" is healthy" + in + ".");
     } else {
-        Line(out, "\"" + r.name + "\" has " + Count(problems.size(), "problem") + ":");
+        Line(out, "\"" + r.name + "\" has " + Count(problems.size(), "problem") + in + ":");
         for (const Problem& p : problems) Line(out, "  " + p.code + ": " + ProblemMessage(p));
         Line(out, exit == kProblem
-                      ? "Running install repairs what differs from what install writes."
+                      ? std::string("Running install") + (r.view64 ? " --view 64" : "") +
+                            " repairs what differs from what install writes."
                       : "It is installed as install writes it, but needs an administrator to "
                         "repair the rest.");
     }
@@ -881,6 +939,15 @@ int CheckDriver(Context& c, const std::string& name, const Registration* planned
     return kDone;
 }
 
+int CheckDriver64(Context& c, const std::string& name, Findings& found) {
+    Arguments args;
+    args.name = name;
+    CheckResult result;
+    if (int code = Detect64(args, c, result)) return code;
+    found = result.found;
+    return kDone;
+}
+
 void JudgeIn64BitView(Context& c, const Registration& planned, Findings& found) {
     Readers readers(c);
     found = Judge(c, readers, planned.values, RegView::Bits64).found;
@@ -888,7 +955,7 @@ void JudgeIn64BitView(Context& c, const Registration& planned, Findings& found) 
 
 int Check(const Arguments& args, Context& c) {
     CheckResult result;
-    if (int code = Detect(args, c, result)) return code;
+    if (int code = args.view64 ? Detect64(args, c, result) : Detect(args, c, result)) return code;
     const int exit = Verdict(result.found);
     if (args.json) {
         PrintJson(c, CheckJson(result));

@@ -491,6 +491,7 @@ std::string ProblemMessage(const Problem& p) {
     const std::string key = KeyName(RegRoot::LocalMachine, DriverKey(p.driver));
     switch (p.kind) {
         case ProblemKind::NotRegistered:
+            if (p.view == RegView::Bits64) return NotIn64BitViewMessage(p.driver);
             return "It has no key and no entry in \"ODBC Drivers\".";
         case ProblemKind::Only64BitView:
             return Only64BitViewMessage(p.driver);
@@ -517,7 +518,8 @@ std::string ProblemMessage(const Problem& p) {
             return "Its entry in \"ODBC Drivers\" is " + Stated(p.found) + "; install writes " +
                    Stated(p.expected) + ".";
         case ProblemKind::DsnIn64BitView:
-            return DsnIn64BitViewMessage(p.source.name);
+            return p.driver.empty() ? DsnIn64BitViewMessage(p.source.name)
+                                    : DsnUnhealthy64Message(p.source.name, p.driver);
         case ProblemKind::Dll:
             return DllMessage(p.dll);
         case ProblemKind::Doctor:

@@ -11,7 +11,8 @@
 // X(constant, code, installRepairs, warning, meaning)
 #define TOLVANE_PROBLEM_CODES(X)                                                                   \
     X(kNotRegistered, "not-registered", true, false,                                               \
-      "no key and no entry in \"ODBC Drivers\" in the 32-bit view")                                \
+      "no key and no entry in \"ODBC Drivers\" in the 32-bit view (with `check --view 64`, in "    \
+      "the 64-bit view)")                                                                          \
     X(kOnly64BitView, "only-64-bit-view", true, false, "registered in the 64-bit view only")       \
     X(kNotListed, "not-listed", true, false,                                                       \
       "the key is there, \"ODBC Drivers\" does not list it")                                       \
@@ -36,8 +37,9 @@
       "`Driver` is a relative path, which the driver manager resolves from each program's "        \
       "folder")                                                                                    \
     X(kDsnIn64BitView, "dsn-in-64-bit-view", false, false,                                         \
-      "a system data source of the 64-bit view names the driver, which no 64-bit program can "     \
-      "load")                                                                                      \
+      "a system data source of the 64-bit view names the driver, and no healthy 64-bit "           \
+      "registration of it serves 64-bit programs: there is none, or `check --view 64` finds a "    \
+      "problem with it")                                                                           \
     X(kKeyIsTranslator, "key-is-translator", false, false,                                         \
       "the name's key belongs to an ODBC translator")                                              \
     X(kDependencyMissing, "dependency-missing", false, false,                                      \

@@ -123,6 +123,12 @@ const Arguments kRemoveWithSources = [] {
     return a;
 }();
 
+// A 64-bit view's: --view 64 on top of the command's own.
+Arguments In64(Arguments a) {
+    a.view64 = true;
+    return a;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DataSourceArguments,
     ::testing::Values(
@@ -178,7 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
         Bad({"remove", "--view", "32"},
             "--view takes 64 only: remove without it works in the 32-bit view"),
         Bad({"remove", "--view", "64", "--user"}, "remove --view 64 does not take --user"),
-        Bad({"remove", "--view"}, "--view needs a value")));
+        Bad({"remove", "--view"}, "--view needs a value"),
+        Good({"dsn", "add", "--view", "64", "--name", "Sales"},
+             In64(Parsed(Command::DataSources, DsnCommand::Add, {"Sales"}))),
+        Good({"--view", "64", "check"}, In64(Parsed(Command::Check, DsnCommand::None))),
+        Good({"dsn", "move", "--force", "--name", "dsn"},
+             Parsed(Command::DataSources, DsnCommand::Move, {"dsn"})),
+        Bad({"dsn", "add", "--name", "A", "--user", "--view", "64"},
+            "dsn add takes --user or --view 64, not both: the user's data sources are shared by "
+            "both views"),
+        Bad({"check", "--view", "64", "--for", "a.exe"}, "check --view 64 does not take --for"),
+        Bad({"check", "--dsn", "S", "--view", "64"}, "check --view 64 does not take --dsn"),
+        Bad({"check", "--view", "32"},
+            "--view takes 64 only: check without it works in the 32-bit view"),
+        Bad({"dsn", "add", "--name", "A", "--view", "x"},
+            "--view takes 64 only: dsn add without it works in the 32-bit view"),
+        Bad({"dsn", "move", "--name", "A", "--view", "64"}, "dsn move does not take --view")));
 
 TEST(DataSourceArguments, OneTableForEveryCommand) {
     Arguments parsed;

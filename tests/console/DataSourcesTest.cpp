@@ -61,13 +61,20 @@ void OldSales(sim::SimPlatform& p) {
     Source(p.registry, RegView::Bits32, kLM, "Sales", kTopSpeed, kOld,
            {{"Description", "Old"}, {"Extra", "1"}});
 }
-// Sales in the 64-bit view, as the 64-bit ODBC administrator leaves it.
+// Sales in the 64-bit view, as the 64-bit ODBC administrator leaves it,
+// left behind when the driver's 64-bit build was removed: no 64-bit program
+// can use it.
 void Sales64(sim::SimPlatform& p) {
     Driver(p);
-    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
     Source(p.registry, RegView::Bits64, kLM, "Sales", kTopSpeed, kDll64,
            {{"Description", "Sales data"}, {"Database", "C:\\Data"}});
     p.registry.Set(RegView::Bits64, kLM, KeyOf("Sales"), "Timeout", DwordValue(30));
+}
+// The same, with the driver's 64-bit build registered and healthy: 64-bit
+// programs use Sales.
+void Served64(sim::SimPlatform& p) {
+    Sales64(p);
+    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
 }
 
 const std::string kNewSalesOut =
@@ -461,6 +468,151 @@ INSTANTIATE_TEST_SUITE_P(
                      "nothing to move"}),
             "",
             nullptr}));
+
+const std::vector<std::string> kAddSales64 = With(kAddSales, {"--view", "64"});
+
+const std::string kNewSales64Out =
+    LinesOf({"Data source \"Sales\" (system, 64-bit view):",
+             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
+             "    Driver: missing -> REG_SZ \"C:\\Drivers\\c4otSDX64.dll\"",
+             "    Description: missing -> REG_SZ \"Sales data\"",
+             "    Database: missing -> REG_SZ \"C:\\Data\"",
+             "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
+             "    Sales: missing -> REG_SZ \"TopSpeed ODBC Driver\""});
+
+void NewSales64(sim::SimRegistry& r) {
+    Source(r, RegView::Bits64, kLM, "Sales", kTopSpeed, kDll64,
+           {{"Description", "Sales data"}, {"Database", "C:\\Data"}});
+}
+
+// The driver registered in both views, each with its own build.
+void BothBuilds(sim::SimPlatform& p) {
+    Driver(p);
+    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+}
+
+const std::string kServedRefusal =
+    LinesOf({"error: the data source \"Sales\" of the 64-bit view is served there by a healthy "
+             "64-bit registration of \"TopSpeed ODBC Driver\"; moving it would take it from the "
+             "64-bit programs, which read only the 64-bit view. Nothing was written; TolvaneCmd "
+             "dsn move --name Sales --force moves it all the same"});
+
+using SixtyFourBitTable = CommandTable;
+TEST_P(SixtyFourBitTable, ADataSourceOfTheSixtyFourBitViewGoesWhereItsDriverServesIt) {
+    Expect(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SixtyFourBitTable,
+    ::testing::Values(
+        CommandCase{"add --view 64: the 64-bit registration's DLL, values first, the entry last",
+                    kAddSales64, BothBuilds, 0, kNewSales64Out, "", NewSales64},
+        CommandCase{
+            "add --view 64: a 64-bit registration alone is enough", kAddSales64,
+            [](sim::SimPlatform& p) { Register(p.registry, RegView::Bits64, kTopSpeed, kDll64); },
+            0, kNewSales64Out, "", NewSales64},
+        CommandCase{
+            "add --view 64: the 64-bit view's %ProgramFiles%, expanded",
+            {"dsn", "add", "--name", "Sales", "--view", "64"},
+            [](sim::SimPlatform& p) {
+                // A 32-bit program's %ProgramFiles% is another folder.
+                p.system.wow64 = true;
+                p.system.environment["ProgramFiles"] = "C:\\Program Files (x86)";
+                p.system.environment["ProgramW6432"] = "C:\\Program Files";
+                p.files.AddFolder("C:\\Program Files");
+                p.files.AddFolder("C:\\Program Files\\TopSpeed");
+                p.files.AddFile("C:\\Program Files\\TopSpeed\\c4otSDX64.dll", DriverFile(0x8664));
+                Register(p.registry, RegView::Bits64, kTopSpeed, "x");
+                p.registry.Set(
+                    RegView::Bits64, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed, "Driver",
+                    StringValue("%ProgramFiles%\\TopSpeed\\c4otSDX64.dll", RegType::ExpandString));
+                p.registry.Set(RegView::Bits64, kLM, std::string(kOdbcInst) + "\\" + kTopSpeed,
+                               "Setup", Sz("C:\\Program Files\\TopSpeed\\c4otSDX64.dll"));
+            },
+            0,
+            LinesOf({"Data source \"Sales\" (system, 64-bit view):",
+                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\Sales (64-bit view)",
+                     "    Driver: missing -> REG_SZ \"C:\\Program "
+                     "Files\\TopSpeed\\c4otSDX64.dll\"",
+                     "  HKLM\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources (64-bit view)",
+                     "    Sales: missing -> REG_SZ \"TopSpeed ODBC Driver\""}),
+            "",
+            [](sim::SimRegistry& r) {
+                Source(r, RegView::Bits64, kLM, "Sales", kTopSpeed,
+                       "C:\\Program Files\\TopSpeed\\c4otSDX64.dll", {});
+            }},
+        CommandCase{"add --view 64: a driver registered in the 32-bit view only", kAddSales64,
+                    Driver, 2, "",
+                    LinesOf({"error: the driver \"TopSpeed ODBC Driver\" is not registered in "
+                             "the 64-bit registry view; install it first: TolvaneCmd install "
+                             "--view 64 --dll PATH --name \"TopSpeed ODBC Driver\""}),
+                    nullptr},
+        CommandCase{
+            "add --view 64: a 32-bit DLL in the 64-bit view", kAddSales64,
+            [](sim::SimPlatform& p) { Register(p.registry, RegView::Bits64, kTopSpeed, kDll); }, 2,
+            "",
+            LinesOf({"error: the driver \"TopSpeed ODBC Driver\" is not healthy in the "
+                     "64-bit registry view (dll-not-x64): C:\\Drivers\\c4otSDX.dll is "
+                     "built for x86, not x64: the 64-bit driver manager cannot load it."}),
+            nullptr},
+        CommandCase{"add --view 64: check --view 64 finds a problem", kAddSales64,
+                    [](sim::SimPlatform& p) {
+                        BothBuilds(p);
+                        p.registry.DeleteValue(RegView::Bits64, kLM,
+                                               std::string(kOdbcInst) + "\\" + kTopSpeed,
+                                               "UsageCount");
+                    },
+                    2, "",
+                    LinesOf({"error: the driver \"TopSpeed ODBC Driver\" is not healthy in the "
+                             "64-bit registry view (value-mismatch): UsageCount is missing; the "
+                             "installations that use a driver are counted in a REG_DWORD of 1 or "
+                             "more.; TolvaneCmd check --view 64 --name \"TopSpeed ODBC Driver\" "
+                             "tells more, and --force adds the data source anyway"}),
+                    nullptr},
+        CommandCase{"add --view 64 --force: added all the same", With(kAddSales64, {"--force"}),
+                    [](sim::SimPlatform& p) {
+                        Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                        p.registry.DeleteValue(RegView::Bits64, kLM,
+                                               std::string(kOdbcInst) + "\\" + kTopSpeed,
+                                               "UsageCount");
+                    },
+                    0, kNewSales64Out, "", NewSales64},
+        CommandCase{"add --view 64: a machine with one view", kAddSales64, OneView, 2, "",
+                    LinesOf({"error: this Windows has one registry view, so there is no 64-bit "
+                             "view to add a data source to; dsn add without --view adds it in the "
+                             "one view"}),
+                    nullptr},
+        CommandCase{"move: a healthy 64-bit registration serves it: refused, nothing written",
+                    {"dsn", "move", "--name", "Sales"},
+                    Served64,
+                    2,
+                    "",
+                    kServedRefusal,
+                    nullptr},
+        CommandCase{"move: a dry run is refused the same",
+                    {"dsn", "move", "--name", "Sales", "--dry-run", "--json"},
+                    Served64,
+                    2,
+                    "",
+                    kServedRefusal,
+                    nullptr},
+        CommandCase{"move --force: moved all the same",
+                    {"dsn", "move", "--name", "Sales", "--force"},
+                    Served64,
+                    0,
+                    kMovedOut,
+                    "",
+                    Moved},
+        CommandCase{"move: a 64-bit registration that check --view 64 finds a problem with",
+                    {"dsn", "move", "--name", "Sales"},
+                    [](sim::SimPlatform& p) {
+                        Sales64(p);
+                        Register(p.registry, RegView::Bits64, kTopSpeed, "C:\\Drivers\\gone.dll");
+                    },
+                    0,
+                    kMovedOut,
+                    "",
+                    Moved}));
 
 // TopSpeed in the 64-bit view, where no 32-bit DLL can load, and a data
 // source of that view naming it.
@@ -1203,6 +1355,12 @@ std::vector<Writer> Writers() {
          "",
          ""},
         {"move", {"dsn", "move", "--name", "Sales"}, Sales64, KeyOf("Sales"), "Database"},
+        {"move --force, served in the 64-bit view",
+         {"dsn", "move", "--name", "Sales", "--force"},
+         Served64,
+         KeyOf("Sales"),
+         "Database"},
+        {"add --view 64", kAddSales64, BothBuilds, KeyOf("Sales"), "Description"},
         {"import",
          {"dsn", "import", "sources.ini"},
          [](sim::SimPlatform& p) {

@@ -661,6 +661,62 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 {"not-listed", "dsn-in-64-bit-view"},
                                 {"Sales64 system 64-bit"}},
+                      CheckCase{"--view 64: a healthy x64 registration, a data source it serves",
+                                {"check", "--view", "64"},
+                                [](sim::SimPlatform& p) {
+                                    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                                    p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources,
+                                                   "Sales64", Sz(kTopSpeed));
+                                },
+                                0,
+                                {},
+                                {"Sales64 system 64-bit"}},
+                      CheckCase{"--view 64: judged apart from a broken 32-bit registration",
+                                {"check", "--view", "64"},
+                                [](sim::SimPlatform& p) {
+                                    Register(p.registry, RegView::Bits32, kTopSpeed, kDll64);
+                                    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                                },
+                                0,
+                                {},
+                                {}},
+                      CheckCase{"--view 64: registered in the 32-bit view only",
+                                {"check", "--view", "64"},
+                                Registered,
+                                1,
+                                {"not-registered"},
+                                {}},
+                      CheckCase{"--view 64: a 32-bit DLL",
+                                {"check", "--view", "64"},
+                                [](sim::SimPlatform& p) {
+                                    Register(p.registry, RegView::Bits64, kTopSpeed, kDll);
+                                },
+                                4,
+                                {"dll-not-x64"},
+                                {}},
+                      CheckCase{"--view 64: a key that the 64-bit view's list leaves out",
+                                {"check", "--view", "64", "--name", "topspeed odbc driver"},
+                                [](sim::SimPlatform& p) {
+                                    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                                    p.registry.DeleteValue(RegView::Bits64, RegRoot::LocalMachine,
+                                                           kDrivers, kTopSpeed);
+                                },
+                                1,
+                                {"not-listed"},
+                                {}},
+                      CheckCase{"a 64-bit data source whose 64-bit registration loads, unhealthy",
+                                {"check"},
+                                [](sim::SimPlatform& p) {
+                                    Registered(p);
+                                    Register(p.registry, RegView::Bits64, kTopSpeed, kDll64);
+                                    p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kKey,
+                                                   "UsageCount", DwordValue(0));
+                                    p.registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources,
+                                                   "Sales64", Sz(kTopSpeed));
+                                },
+                                4,
+                                {"dsn-in-64-bit-view"},
+                                {"Sales64 system 64-bit"}},
                       CheckCase{"a translator's key",
                                 {"check", "--name", "MS Code Page Translator"},
                                 [](sim::SimPlatform& p) {
@@ -726,6 +782,61 @@ TEST_F(CheckTable, PlainLinesSayWhatIsWrong) {
     EXPECT_EQ(Run({"check"}), 0);
     EXPECT_EQ(out,
               "\"TopSpeed ODBC Driver\" is healthy.\nData sources that name it:\n  Mine (user)\n");
+}
+
+TEST_F(CheckTable, TheSixtyFourBitViewInPlainLines) {
+    Register(registry, RegView::Bits64, kTopSpeed, kDll64);
+    registry.DeleteValue(RegView::Bits64, RegRoot::LocalMachine, kKey, "UsageCount");
+    EXPECT_EQ(Run({"check", "--view", "64"}), 1);
+    EXPECT_EQ(out,
+              "\"TopSpeed ODBC Driver\" has 1 problem in the 64-bit view:\n"
+              "  value-mismatch: UsageCount is missing; the installations that use a driver are "
+              "counted in a REG_DWORD of 1 or more.\n"
+              "Running install --view 64 repairs what differs from what install writes.\n");
+
+    // The same registration judged for the 64-bit programs that read a data
+    // source of their view.
+    Registered(*this);
+    registry.Set(RegView::Bits64, RegRoot::LocalMachine, kSources, "Sales 64", Sz(kTopSpeed));
+    EXPECT_EQ(Run({"check"}), 4);
+    EXPECT_EQ(out,
+              "\"TopSpeed ODBC Driver\" has 1 problem:\n"
+              "  dsn-in-64-bit-view: The system data source \"Sales 64\" of the 64-bit view names "
+              "it, but its 64-bit registration is not healthy (TolvaneCmd check --view 64 --name "
+              "\"TopSpeed ODBC Driver\" says why); repair that, or move the data source to the "
+              "32-bit view with: TolvaneCmd dsn move --name \"Sales 64\"\n"
+              "It is installed as install writes it, but needs an administrator to repair the "
+              "rest.\n"
+              "Data sources that name it:\n"
+              "  Sales 64 (system, 64-bit view)\n");
+
+    registry.DeleteKey(RegView::Bits64, RegRoot::LocalMachine, kKey);
+    registry.DeleteValue(RegView::Bits64, RegRoot::LocalMachine, kDrivers, kTopSpeed);
+    EXPECT_EQ(Run({"check", "--view", "64", "--name", "TopSpeed ODBC Driver "}), 1);
+    EXPECT_EQ(out,
+              "\"TopSpeed ODBC Driver\" has 1 problem in the 64-bit view:\n"
+              "  not-registered: It has no key and no entry in \"ODBC Drivers\" of the 64-bit "
+              "view, so 64-bit programs do not see it; register its 64-bit build there with: "
+              "TolvaneCmd install --view 64 --dll PATH --name \"TopSpeed ODBC Driver\"\n"
+              "Running install --view 64 repairs what differs from what install writes.\n"
+              "Data sources that name it:\n"
+              "  Sales 64 (system, 64-bit view)\n");
+
+    Register(registry, RegView::Bits64, kTopSpeed, kDll64);
+    EXPECT_EQ(Run({"check", "--view", "64", "--json"}), 0);
+    const json doc = Parse(out);
+    EXPECT_EQ(doc["view"], "64-bit");
+    EXPECT_EQ(doc["healthy"], true);
+    EXPECT_EQ(Run({"check"}), 0) << out;
+
+    registry.bits64 = false;
+    const std::string before = registry.Dump();
+    EXPECT_EQ(Run({"check", "--view", "64"}), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "error: this Windows has one registry view, so there is no 64-bit registration to "
+              "check; check without --view judges the one view\n");
+    EXPECT_EQ(registry.Dump(), before);
 }
 
 TEST_F(CheckTable, ValuesAreNamedWithTheirTypesNeverRawBytes) {

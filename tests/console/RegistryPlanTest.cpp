@@ -205,6 +205,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"dsn", "move", "--name", "Sales"},
                  [](sim::SimRegistry& r) {
                      Installed(r, kTopSpeed, kDll);
+                     DataSource(r, RegView::Bits64, "Sales", kDll64);
+                 }},
+        StopCase{"dsn move --force of one a 64-bit registration serves",
+                 {"dsn", "move", "--name", "Sales", "--force"},
+                 [](sim::SimRegistry& r) {
+                     Installed(r, kTopSpeed, kDll);
+                     Register(r, RegView::Bits64, kTopSpeed, kDll64);
+                     DataSource(r, RegView::Bits64, "Sales", kDll64);
+                 }},
+        StopCase{"dsn add --view 64",
+                 {"dsn", "add", "--name", "Sales", "--view", "64", "--set", "Description=New"},
+                 [](sim::SimRegistry& r) {
+                     Installed(r, kTopSpeed, kDll);
                      Register(r, RegView::Bits64, kTopSpeed, kDll64);
                      DataSource(r, RegView::Bits64, "Sales", kDll64);
                  }},
@@ -475,9 +488,18 @@ TEST_F(WriteDocuments, OfEveryWritingCommand) {
          {"dsn", "move", "--name", "Sales"},
          [](sim::SimRegistry& r) {
              Installed(r, kTopSpeed, kDll);
+             DataSource(r, RegView::Bits64, "Sales", kDll64);
+         }},
+        {"dsn-move-force",
+         {"dsn", "move", "--name", "Sales", "--force"},
+         [](sim::SimRegistry& r) {
+             Installed(r, kTopSpeed, kDll);
              Register(r, RegView::Bits64, kTopSpeed, kDll64);
              DataSource(r, RegView::Bits64, "Sales", kDll64);
          }},
+        {"dsn-add-64",
+         {"dsn", "add", "--name", "Sales", "--view", "64"},
+         [](sim::SimRegistry& r) { Register(r, RegView::Bits64, kTopSpeed, kDll64); }},
     };
     for (const DocumentCase& c : cases) {
         registry = sim::SimRegistry();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/PeWriter.h"
 #include "tests/TempDir.h"
 #include "tests/WinTestSupport.h"
 #include "tests/e2e/TolvaneCmdRun.h"
@@ -92,6 +93,7 @@ class DataSourcesE2E : public ::testing::Test {
             }
             DeleteKey(HKEY_LOCAL_MACHINE, std::string(kOdbcInst) + "\\" + kDriver, view);
             DeleteValue(HKEY_LOCAL_MACHINE, kDrivers, kDriver, view);
+            DeleteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tolvane\\Shares", kDriver, view);
         }
     }
     static std::string Named(const char* name) { return std::string(" --name \"") + name + "\""; }
@@ -233,6 +235,123 @@ TEST_F(DataSourcesE2E, AStoppedMoveIsFinishedByTheNextRun) {
         EXPECT_EQ(SourcesTree(KEY_WOW64_64KEY), want64);
     }
     EXPECT_GT(stops, 5);
+}
+
+// The driver's 64-bit build in `folder`, an x64 DLL with the ODBC entry
+// points and nothing to import, registered in the 64-bit view as install
+// writes a registration; its path.
+std::string Register64(TempDir& folder) {
+    PeRecipe recipe;
+    recipe.machine = 0x8664;
+    recipe.pe32Plus = true;
+    recipe.exports = {{"ConfigDSN", 0, ""}, {"SQLConnect", 0, ""}, {"SQLDriverConnect", 0, ""}};
+    const std::vector<std::uint8_t> bytes = WritePe(recipe);
+    folder.Write("c4otT64.dll", std::string(bytes.begin(), bytes.end()));
+    const std::string dll64 = folder.Path() + "\\c4otT64.dll";
+    const std::string key = std::string(kOdbcInst) + "\\" + kDriver;
+    for (const char* name : {"Driver", "Setup"})
+        SetValue(KEY_WOW64_64KEY, key, name, REG_SZ, Sz(dll64));
+    SetValue(KEY_WOW64_64KEY, key, "APILevel", REG_SZ, Sz("1"));
+    SetValue(KEY_WOW64_64KEY, key, "ConnectFunctions", REG_SZ, Sz("YYN"));
+    SetValue(KEY_WOW64_64KEY, key, "FileExtns", REG_SZ, Sz("*.tps"));
+    SetValue(KEY_WOW64_64KEY, key, "UsageCount", REG_DWORD, {1, 0, 0, 0});
+    SetValue(KEY_WOW64_64KEY, kDrivers, kDriver, REG_SZ, Sz("Installed"));
+    return dll64;
+}
+
+// What Windows' own reg.exe finds in the data source's key in one view:
+// exit code 0 and the listing, or 1 when the key is not there.
+CmdResult RegQuery(const std::string& source, const char* view, const std::string& folder) {
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    return RunProgramIn(std::string(system) + "\\reg.exe",
+                        "query \"HKLM\\" + SourceKey(source) + "\" " + view, folder);
+}
+
+// A data source of the 64-bit view that the driver's healthy 64-bit build
+// serves: check --view 64 calls that registration healthy, dsn add --view
+// 64 writes the data source there, and dsn move leaves it where 64-bit
+// programs read it until --force.
+TEST_F(DataSourcesE2E, ADataSourceTheSixtyFourBitBuildServesStaysUnlessForced) {
+    const std::string driver = std::string(" --driver \"") + kDriver + "\"";
+    if (!Is64BitWindows()) {
+        EXPECT_EQ(Run("check --view 64" + Named(kDriver)).code, 2u);
+        EXPECT_EQ(Run("dsn add --view 64" + Named(kSource) + driver).code, 2u);
+        EXPECT_FALSE(ReadRaw(kSources, kSource).found);
+        return;
+    }
+    const std::string dll64 = Register64(folder);
+    CmdResult check = Run("check --view 64" + Named(kDriver));
+    EXPECT_EQ(check.code, 0u) << check.out << check.err;
+    EXPECT_TRUE(Has(check.out, "is healthy in the 64-bit view.")) << check.out;
+
+    CmdResult add = Run("dsn add --view 64 --set Description=Sales" + Named(kSource) + driver);
+    ASSERT_EQ(add.code, 0u) << add.out << add.err;
+    EXPECT_EQ(ReadRaw(SourceKey(kSource), "Driver", KEY_WOW64_64KEY).data, Sz(dll64));
+    EXPECT_EQ(ReadRaw(kSources, kSource, KEY_WOW64_64KEY).data, Sz(kDriver));
+    EXPECT_FALSE(ReadRaw(kSources, kSource).found);
+    // The 32-bit view's verdict has nothing to say of it.
+    CmdResult check32 = Run("check" + Named(kDriver));
+    EXPECT_EQ(check32.code, 0u) << check32.out << check32.err;
+
+    const std::vector<std::string> before32 = SourcesTree(KEY_WOW64_32KEY);
+    const std::vector<std::string> before64 = SourcesTree(KEY_WOW64_64KEY);
+    CmdResult refused = Run("dsn move" + Named(kSource));
+    EXPECT_EQ(refused.code, 2u) << refused.out << refused.err;
+    EXPECT_TRUE(Has(refused.err, "would take it from the 64-bit programs")) << refused.err;
+    EXPECT_EQ(SourcesTree(KEY_WOW64_32KEY), before32);
+    EXPECT_EQ(SourcesTree(KEY_WOW64_64KEY), before64);
+    const CmdResult still = RegQuery(kSource, "/reg:64", folder.Path());
+    EXPECT_EQ(still.code, 0u) << still.out << still.err;
+    EXPECT_TRUE(Has(still.out, dll64)) << still.out;
+    EXPECT_TRUE(Has(still.out, "Sales")) << still.out;
+
+    CmdResult forced = Run("dsn move --force" + Named(kSource));
+    ASSERT_EQ(forced.code, 0u) << forced.out << forced.err;
+    EXPECT_NE(RegQuery(kSource, "/reg:64", folder.Path()).code, 0u);
+    const CmdResult moved = RegQuery(kSource, "/reg:32", folder.Path());
+    EXPECT_EQ(moved.code, 0u) << moved.out << moved.err;
+    EXPECT_TRUE(Has(moved.out, dll)) << moved.out;
+    EXPECT_TRUE(Has(moved.out, "Sales")) << moved.out;
+}
+
+// install --view 64 of the x64 test DLL: list shows it in the 64-bit view,
+// and check --view 64 judges it as 64-bit programs load it, healthy until
+// its DLL is gone.
+TEST_F(DataSourcesE2E, TheSixtyFourBitBuildInstalledIsListedAndCheckedInItsView) {
+    const std::string x64 = folder.Path() + "\\c4otX64.dll";
+    ASSERT_TRUE(::CopyFileA(BesideThisProgram(X64_DLL_FROM_TEST).c_str(), x64.c_str(), FALSE));
+    const CmdResult install = Run("install --view 64 --dll c4otX64.dll" + Named(kDriver));
+    if (!Is64BitWindows()) {
+        EXPECT_EQ(install.code, 2u) << install.out << install.err;
+        const CmdResult check = Run("check --view 64" + Named(kDriver));
+        EXPECT_EQ(check.code, 2u) << check.out << check.err;
+        EXPECT_TRUE(Has(check.err, "one registry view")) << check.err;
+        return;
+    }
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+
+    const CmdResult list = Run("list");
+    ASSERT_EQ(list.code, 0u) << list.err;
+    const std::size_t view64 = list.out.find("64-bit view: ");
+    ASSERT_NE(view64, std::string::npos) << list.out;
+    const std::string listed64 = list.out.substr(view64);
+    EXPECT_TRUE(Has(listed64, std::string("  ") + kDriver + ": listed yes, key yes\r\n"))
+        << list.out;
+    EXPECT_TRUE(Has(listed64, "    Driver " + x64 + " (x64")) << list.out;
+
+    const CmdResult check = Run("check --view 64" + Named(kDriver));
+    EXPECT_EQ(check.code, 0u) << check.out << check.err;
+    EXPECT_TRUE(Has(check.out, std::string("\"") + kDriver + "\" is healthy in the 64-bit view."))
+        << check.out;
+
+    ASSERT_TRUE(::DeleteFileA(x64.c_str()));
+    const CmdResult gone = Run("check --view 64" + Named(kDriver));
+    EXPECT_EQ(gone.code, 4u) << gone.out << gone.err;
+    EXPECT_TRUE(Has(gone.out, "dll-missing: ")) << gone.out;
+    // The 32-bit registration is judged apart, and is healthy.
+    const CmdResult check32 = Run("check" + Named(kDriver));
+    EXPECT_EQ(check32.code, 0u) << check32.out << check32.err;
 }
 
 TEST_F(DataSourcesE2E, RemoveFromTheSixtyFourBitViewLeavesTheThirtyTwoBitOne) {
