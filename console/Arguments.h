@@ -6,7 +6,7 @@
 
 namespace tolvane::console {
 
-enum class Command { Install, Remove, List, Check, Help, Version, DataSources };
+enum class Command { Install, Remove, List, Check, Help, Version, DataSources, Export };
 
 // The data source commands, after the word dsn.
 enum class DsnCommand { None, List, Add, Remove, Move, Export, Import, Set };
@@ -32,6 +32,7 @@ struct Arguments {
     bool user = false;                  // --user
     bool view64 = false;                // --view 64
     bool withDataSources = false;       // remove --with-data-sources
+    std::string templateFile;           // install --template FILE
 
     // --help: the command whose help is asked for ("install", "dsn add",
     // "dsn"), or empty for the program's help.

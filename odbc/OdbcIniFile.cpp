@@ -14,11 +14,80 @@ std::string Trim(const std::string& s) {
 }
 
 bool Fail(std::string& error, std::size_t line, const std::string& what) {
-    error = "line " + text::Decimal(static_cast<long long>(line)) + ": " + what;
+    error = IniLineError(line, what);
     return false;
 }
 
+// A data source template's sections, line by line.
 bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std::string& error) {
+    // Whether the section that is being read has its Driver.
+    bool driverSeen = false;
+    std::size_t number = 0;
+    const auto take = [&](const IniLine& line) -> std::string {
+        if (line.section) {
+            if (!sources.empty() && !driverSeen) {
+                return "the section [" + sources.back().name + "] has no Driver line";
+            }
+            DataSourceTemplate source;
+            if (!IniSectionName(line.text, source.name)) return "a section name without \"]\"";
+            const std::string problem = DataSourceNameProblem(source.name);
+            if (!problem.empty()) {
+                return "\"" + source.name + "\" cannot be a data source name: " + problem;
+            }
+            for (const DataSourceTemplate& s : sources) {
+                if (SameName(s.name, source.name)) {
+                    return "the section [" + source.name + "] comes twice";
+                }
+            }
+            sources.push_back(source);
+            driverSeen = false;
+            return std::string();
+        }
+        if (sources.empty()) return "KEY = VALUE before the first [section]";
+        const std::string& key = line.key;
+        const std::string& value = line.value;
+        DataSourceTemplate& source = sources.back();
+        if (SameName(key, kDriverValueName)) {
+            if (driverSeen) return "Driver comes twice";
+            if (text::IsBlank(value)) return "Driver names no driver";
+            source.driver = value;
+            driverSeen = true;
+            return std::string();
+        }
+        const std::string problem = AttributeProblem(key, value);
+        if (!problem.empty()) return "\"" + key + "\": " + problem;
+        for (const auto& a : source.attributes) {
+            if (SameName(a.first, key)) return "\"" + key + "\" comes twice";
+        }
+        source.attributes.emplace_back(key, value);
+        return std::string();
+    };
+    if (!ReadIniLines(file, take, number, error)) return false;
+    if (sources.empty()) {
+        error = "the file holds no [data source] section";
+        return false;
+    }
+    if (!driverSeen) {
+        return Fail(error, number, "the section [" + sources.back().name + "] has no Driver line");
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string IniLineError(std::size_t line, const std::string& what) {
+    return "line " + text::Decimal(static_cast<long long>(line)) + ": " + what;
+}
+
+bool IniSectionName(const std::string& line, std::string& name) {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+    name = Trim(line.substr(1, line.size() - 2));
+    return true;
+}
+
+bool ReadIniLines(const std::string& file, const std::function<std::string(const IniLine&)>& take,
+                  std::size_t& number, std::string& error) {
+    number = 0;
     if (file.size() > kMaxTemplateSize) {
         error = "the file is larger than " +
                 text::Decimal(static_cast<long long>(kMaxTemplateSize)) + " bytes";
@@ -30,9 +99,6 @@ bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std
         return false;
     }
     std::size_t start = 0;
-    std::size_t number = 0;
-    // Where the section that is being read ends up, and which Driver it has.
-    bool driverSeen = false;
     while (start < bytes.size()) {
         ++number;
         std::size_t end = bytes.find('\n', start);
@@ -52,63 +118,24 @@ bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std
         }
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-
+        IniLine one;
+        one.number = number;
         if (line[0] == '[') {
-            if (!sources.empty() && !driverSeen) {
-                return Fail(error, number,
-                            "the section [" + sources.back().name + "] has no Driver line");
+            one.section = true;
+            one.text = line;
+        } else {
+            const std::size_t equals = line.find('=');
+            if (equals == std::string::npos) {
+                return Fail(error, number, "neither a [section], a comment nor KEY = VALUE");
             }
-            if (line.back() != ']') return Fail(error, number, "a section name without \"]\"");
-            DataSourceTemplate source;
-            source.name = Trim(line.substr(1, line.size() - 2));
-            const std::string problem = DataSourceNameProblem(source.name);
-            if (!problem.empty()) {
-                return Fail(error, number,
-                            "\"" + source.name + "\" cannot be a data source name: " + problem);
-            }
-            for (const DataSourceTemplate& s : sources) {
-                if (SameName(s.name, source.name)) {
-                    return Fail(error, number, "the section [" + source.name + "] comes twice");
-                }
-            }
-            sources.push_back(source);
-            driverSeen = false;
-            continue;
+            one.key = Trim(line.substr(0, equals));
+            one.value = Trim(line.substr(equals + 1));
         }
-
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            return Fail(error, number, "neither a [section], a comment nor KEY = VALUE");
-        }
-        if (sources.empty()) return Fail(error, number, "KEY = VALUE before the first [section]");
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        DataSourceTemplate& source = sources.back();
-        if (SameName(key, kDriverValueName)) {
-            if (driverSeen) return Fail(error, number, "Driver comes twice");
-            if (text::IsBlank(value)) return Fail(error, number, "Driver names no driver");
-            source.driver = value;
-            driverSeen = true;
-            continue;
-        }
-        const std::string problem = AttributeProblem(key, value);
-        if (!problem.empty()) return Fail(error, number, "\"" + key + "\": " + problem);
-        for (const auto& a : source.attributes) {
-            if (SameName(a.first, key)) return Fail(error, number, "\"" + key + "\" comes twice");
-        }
-        source.attributes.emplace_back(key, value);
-    }
-    if (sources.empty()) {
-        error = "the file holds no [data source] section";
-        return false;
-    }
-    if (!driverSeen) {
-        return Fail(error, number, "the section [" + sources.back().name + "] has no Driver line");
+        const std::string wrong = take(one);
+        if (!wrong.empty()) return Fail(error, number, wrong);
     }
     return true;
 }
-
-}  // namespace
 
 bool ReadTemplate(const std::string& bytes, std::vector<DataSourceTemplate>& sources,
                   std::string& error) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,34 @@ inline constexpr std::size_t kMaxTemplateSize = 1 << 20;
 // case), a section without Driver, or a file without any section.
 bool ReadTemplate(const std::string& bytes, std::vector<DataSourceTemplate>& sources,
                   std::string& error);
+
+// One line of an odbc.ini-style file that is neither blank nor a comment: a
+// section's line ("[...]", the whole line trimmed in `text`) or KEY = VALUE,
+// each side trimmed.
+struct IniLine {
+    std::size_t number = 0;
+    bool section = false;
+    std::string text;
+    std::string key;
+    std::string value;
+};
+
+// The line rules of every odbc.ini-style file this program reads, as
+// ReadTemplate says them: the size, the text's encoding, the line ends,
+// blanks, comments, and a line that is neither a section nor KEY = VALUE.
+// Hands each line that counts to `take` in order, which returns empty to go
+// on, or what is wrong with the line to stop. False, with "line N: what is
+// wrong" (or what is wrong with the whole file) in `error`. `lines` is the
+// number of lines read.
+bool ReadIniLines(const std::string& bytes, const std::function<std::string(const IniLine&)>& take,
+                  std::size_t& lines, std::string& error);
+
+// A section line's name: what stands between its "[" and its last
+// character, "]", trimmed. False when the line does not end in "]".
+bool IniSectionName(const std::string& line, std::string& name);
+
+// "line N: what".
+std::string IniLineError(std::size_t line, const std::string& what);
 
 // The template of `sources`, lines ending in CR LF, a blank line between
 // sections. Each name and value is written as it is: callers leave out what

@@ -20,6 +20,7 @@ SCHEMAS = {
     "dsn-move": "dsn-move.json",
     "dsn-import": "dsn-import.json",
     "dsn-set": "dsn-set.json",
+    "install-template": "install-template.json",
 }
 
 
