@@ -40,10 +40,10 @@ inline HANDLE InheritedOutputFile(const std::string& path) {
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs TolvaneCmd.exe with `arguments` in `folder` and waits for it.
-inline CmdResult RunTolvaneCmd(const std::string& arguments, const std::string& folder) {
+// Runs the program `exe` with `arguments` in `folder` and waits for it.
+inline CmdResult RunProgramIn(const std::string& exe, const std::string& arguments,
+                              const std::string& folder) {
     CmdResult result;
-    const std::string exe = BesideThisProgram(TOLVANECMD_EXE_FROM_TEST);
     const std::string outPath = folder + "\\stdout.txt";
     const std::string errPath = folder + "\\stderr.txt";
     HANDLE out = InheritedOutputFile(outPath);
@@ -72,6 +72,11 @@ inline CmdResult RunTolvaneCmd(const std::string& arguments, const std::string& 
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;
+}
+
+// Runs TolvaneCmd.exe with `arguments` in `folder` and waits for it.
+inline CmdResult RunTolvaneCmd(const std::string& arguments, const std::string& folder) {
+    return RunProgramIn(BesideThisProgram(TOLVANECMD_EXE_FROM_TEST), arguments, folder);
 }
 
 }  // namespace tolvane::testing
