@@ -841,6 +841,15 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
         const bool deleteKey = hasKey && (FindValue(values, "Driver") != nullptr || ownKey);
         if (listed) plan.Add({place, kDriverListKey, driver, false, entry, std::nullopt, {}});
         if (deleteKey) plan.Add({place, key, "", true, std::nullopt, std::nullopt, values});
+        // The share install --view 64 recorded goes with the driver, last.
+        RegistryValue share;
+        status = c.registry.GetValue(place.view, place.root, kSharesKey, driver, share);
+        if (status != 0 && status != kNotFound) {
+            return Denied(c, "reading " + KeyText(place, kSharesKey), status);
+        }
+        if (status == 0 && (listed || deleteKey)) {
+            plan.Add({place, kSharesKey, driver, false, share, std::nullopt, {}});
+        }
         if (listed || deleteKey) outcome = "removed";
         kept = hasKey && !deleteKey;
         if (hasKey && !deleteKey) {

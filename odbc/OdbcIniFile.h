@@ -52,10 +52,10 @@ struct IniLine {
 // blanks, comments, and a line that is neither a section nor KEY = VALUE.
 // Hands each line that counts to `take` in order, which returns empty to go
 // on, or what is wrong with the line to stop. False, with "line N: what is
-// wrong" (or what is wrong with the whole file) in `error`. `lines` is the
+// wrong" (or what is wrong with the whole file) in `error`. `number` is the
 // number of lines read.
-bool ReadIniLines(const std::string& bytes, const std::function<std::string(const IniLine&)>& take,
-                  std::size_t& lines, std::string& error);
+bool ReadIniLines(const std::string& file, const std::function<std::string(const IniLine&)>& take,
+                  std::size_t& number, std::string& error);
 
 // A section line's name: what stands between its "[" and its last
 // character, "]", trimmed. False when the line does not end in "]".

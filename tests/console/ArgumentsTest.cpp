@@ -97,8 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Help and version win over anything else on the line.
         Good({"--help"}, Command::Help), Good({"/?"}, Command::Help),
         Good({"install", "--bogus", "/?"}, Command::Help), Good({"--version"}, Command::Version),
-        Good({"lst", "--version"}, Command::Version),
-        Good({"--version", "--help"}, Command::Help)));
+        Good({"lst", "--version"}, Command::Version), Good({"--version", "--help"}, Command::Help),
+        // export and install --template, each a form of its own.
+        Good({"export", "--name", "A", "--name", "B"}, Command::Export, "B"),
+        Bad({"export"}, "export needs --name NAME"),
+        Bad({"export", "--name", "A", "--json"}, "export does not take --json"),
+        Good({"install", "--template", "t.ini", "--view", "64", "--dry-run"}, Command::Install,
+             "TopSpeed ODBC Driver", "", false, true),
+        Bad({"install", "--template", "t.ini", "--dll", "a"},
+            "install --template does not take --dll"),
+        Bad({"install", "--template", ""}, "--template needs a FILE"),
+        Bad({"install", "--dll", "a", "--view", "32"},
+            "--view takes 64 only: install without it works in the 32-bit view")));
 
 // The command lines the docs show, every option given, each value a
 // command word or an option's word where the command allows it.
@@ -116,6 +126,9 @@ const std::vector<std::vector<std::string>> kReadmeLines = {
     {"dsn", "move", "--name", "export", "--dry-run", "--json"},
     {"dsn", "export", "--name", "import", "--name", "--user", "--user"},
     {"dsn", "import", "list", "--user", "--dry-run", "--json"},
+    {"install", "--view", "64", "--dll", "export", "--name", "remove", "--dry-run", "--json"},
+    {"install", "--template", "export", "--view", "64", "--dry-run", "--json"},
+    {"export", "--name", "install", "--name", "--view", "--view", "64"},
 };
 
 // What a parse gives, as one comparable text.
@@ -126,7 +139,7 @@ std::string Summary(const Arguments& a) {
     for (const std::string& n : a.names) s += n + ",";
     for (const std::string& v : a.settings) s += v + ",";
     return s + std::to_string(a.json) + std::to_string(a.dryRun) + std::to_string(a.force) +
-           std::to_string(a.user) + std::to_string(a.view64);
+           std::to_string(a.user) + std::to_string(a.view64) + "/" + a.templateFile;
 }
 
 TEST(OptionOrder, EveryReadmeLineParsesTheSameInAnyOrder) {

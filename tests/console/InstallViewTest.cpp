@@ -147,6 +147,23 @@ TEST_F(ConsoleFixture, ADryRunOfTheSixtyFourBitViewSaysWhatTheRunDoes) {
     }
 }
 
+// remove --view 64 takes the share that install --view 64 recorded with
+// the driver: a later install over another installer's registration
+// counts its share again.
+TEST_F(ConsoleFixture, RemovingTheSixtyFourBitDriverTakesItsShare) {
+    ASSERT_EQ(Run({"install", "--view", "64", "--dll", kDll64}), 0) << err;
+    ASSERT_EQ(Run({"remove", "--view", "64"}), 0) << err;
+    RegistryValue share;
+    EXPECT_EQ(registry.GetValue(RegView::Bits64, RegRoot::LocalMachine, kShares, kTopSpeed, share),
+              2);
+    Other64(*this);
+    ASSERT_EQ(Run({"install", "--view", "64", "--dll", kDll64}), 0) << err;
+    RegistryValue count;
+    ASSERT_EQ(registry.GetValue(RegView::Bits64, RegRoot::LocalMachine, kKey, "UsageCount", count),
+              0);
+    EXPECT_EQ(count, DwordValue(2));
+}
+
 TEST_F(ConsoleFixture, TheSixtyFourBitInstallsJsonNamesItsView) {
     ASSERT_EQ(Run({"install", "--view", "64", "--dll", kDll64, "--json"}), 0) << err;
     const nlohmann::json doc = nlohmann::json::parse(out);

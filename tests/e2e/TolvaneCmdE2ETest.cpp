@@ -809,7 +809,9 @@ TEST_F(TolvaneCmdE2E, AnExportedTemplateInstallsBackTheSameKey) {
         return ReadWhole(path);
     };
     const std::string first = exportKey("first.reg");
-    ASSERT_NE(first.find("CPTimeout"), std::string::npos) << first;
+    std::string attribute;  // reg.exe writes UTF-16
+    for (char ch : std::string("CPTimeout")) attribute += {ch, '\0'};
+    ASSERT_NE(first.find(attribute), std::string::npos);
 
     const Result exported = Run("export --name \"" + name + "\"");
     ASSERT_EQ(exported.code, 0u) << exported.out << exported.err;
