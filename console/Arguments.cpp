@@ -84,9 +84,10 @@ const CommandForm kCommands[] = {
      {},
      nullptr,
      false,
-     "Usage: TolvaneCmd remove [--name NAME] [--force] [--with-data-sources] [--dry-run] [--json]\n"
-     "       TolvaneCmd remove --view 64 [--name NAME] [--force] [--with-data-sources]\n"
+     "Usage: TolvaneCmd remove [--name NAME] [--force] [--with-data-sources]\n"
      "                         [--dry-run] [--json]\n"
+     "       TolvaneCmd remove --view 64 [--name NAME] [--force]\n"
+     "                         [--with-data-sources] [--dry-run] [--json]\n"
      "\n"
      "Gives back this program's share of the driver's usage count and deletes\n"
      "the driver when no other installation uses it.\n"
@@ -172,8 +173,10 @@ const CommandForm kCommands[] = {
      {},
      nullptr,
      false,
-     "Usage: TolvaneCmd dsn remove --name DSN [--user | --view 64] [--dry-run] [--json]\n"
-     "       TolvaneCmd dsn remove --driver NAME [--user | --view 64] [--dry-run] [--json]\n"
+     "Usage: TolvaneCmd dsn remove --name DSN [--user | --view 64] [--dry-run]\n"
+     "                             [--json]\n"
+     "       TolvaneCmd dsn remove --driver NAME [--user | --view 64] [--dry-run]\n"
+     "                             [--json]\n"
      "\n"
      "Removes a data source, or every data source of a driver as one change.\n"
      "\n"
@@ -255,7 +258,8 @@ const CommandForm kCommands[] = {
      "Usage: TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]...\n"
      "                         [--user | --view 64] [--dry-run] [--json]\n"
      "\n"
-     "Changes attributes of an existing data source and leaves the others as they are.\n"
+     "Changes attributes of an existing data source and leaves the others as\n"
+     "they are.\n"
      "\n"
      "  --name DSN       the data source's name\n"
      "  --set KEY=VALUE  one attribute to write; KEY= deletes it; repeatable\n"
@@ -433,8 +437,8 @@ const char kDataSourceUsage[] =
     "  TolvaneCmd dsn move --name DSN [--force] [--dry-run] [--json]\n"
     "  TolvaneCmd dsn export [--name DSN]... [--user]\n"
     "  TolvaneCmd dsn import FILE [--user] [--dry-run] [--json]\n"
-    "  TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]... [--user | --view 64]\n"
-    "                     [--dry-run] [--json]\n";
+    "  TolvaneCmd dsn set --name DSN --set KEY=VALUE [--set KEY=VALUE]...\n"
+    "                     [--user | --view 64] [--dry-run] [--json]\n";
 
 // The state commands' lines of the help.
 const char kStateUsage[] =
@@ -498,7 +502,7 @@ std::string CommandHelpText(const std::string& topic) {
     std::string text = form->help;
     // A driver's name has a default; a data source's has none.
     const bool driverName = (form->dsn == DsnCommand::None && form->takes.count("--name") != 0) ||
-                            form->takes.count("--driver") != 0;
+                            form->dsn == DsnCommand::Add;
     if (driverName) text += std::string("\nNAME defaults to \"") + kDefaultDriverName + "\".\n";
     return text;
 }

@@ -266,6 +266,11 @@ TEST_F(RunUsage, ACommandsHelpIsItsUsageAndOptions) {
         {{"dsn", "add", "--help"}, "Usage: TolvaneCmd dsn add --name DSN", "  --set KEY=VALUE "},
         {{"--help", "dsn", "import"}, "Usage: TolvaneCmd dsn import FILE", "UTF-16"},
         {{"dsn", "--help"}, "Usage:\n  TolvaneCmd dsn list", "  TolvaneCmd dsn move"},
+        {{"dsn", "set", "--help"}, "Usage: TolvaneCmd dsn set --name DSN", "KEY= deletes it"},
+        {{"dsn", "remove", "--help"},
+         "Usage: TolvaneCmd dsn remove --name DSN",
+         "  --driver NAME "},
+        {{"remove", "--help"}, "Usage: TolvaneCmd remove", "  --with-data-sources "},
     };
     for (const HelpCase& c : cases) {
         EXPECT_EQ(Run(c.args), 0);
@@ -274,6 +279,12 @@ TEST_F(RunUsage, ACommandsHelpIsItsUsageAndOptions) {
         EXPECT_EQ(out.find("TolvaneCmd list"), std::string::npos) << out;  // not the program's
         EXPECT_EQ(err, "");
     }
+    // Only dsn add takes a driver by a default name; dsn list and dsn
+    // remove pick by --driver only when it is given.
+    EXPECT_EQ(Run({"dsn", "add", "--help"}), 0);
+    EXPECT_NE(out.find("NAME defaults to"), std::string::npos) << out;
+    EXPECT_EQ(Run({"dsn", "list", "--help"}), 0);
+    EXPECT_EQ(out.find("NAME defaults to"), std::string::npos) << out;
     // A line without a known command gets the program's help.
     EXPECT_EQ(Run({"lst", "--help"}), 0);
     EXPECT_EQ(out, HelpText());

@@ -69,6 +69,23 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// reg.exe's listing of a key in one view ("/reg:32" or "/reg:64"), each run
+// of blanks made one space, and its exit code.
+CmdResult RegQuery(const std::string& key, const std::string& view, const std::string& folder) {
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    CmdResult query =
+        RunProgramIn(std::string(system) + "\\reg.exe", "query \"" + key + "\" " + view, folder);
+    std::string words;
+    for (char ch : query.out) {
+        if (ch == '\r') continue;
+        if ((ch == ' ' || ch == '\t') && (words.empty() || words.back() == ' ')) continue;
+        words += ch == '\t' ? ' ' : ch;
+    }
+    query.out = words;
+    return query;
+}
+
 // A working folder with the test driver DLL, the driver installed in the
 // 32-bit view, and no trace of the test's data sources.
 class DataSourcesE2E : public ::testing::Test {
@@ -259,15 +276,6 @@ std::string Register64(TempDir& folder) {
     return dll64;
 }
 
-// What Windows' own reg.exe finds in the data source's key in one view:
-// exit code 0 and the listing, or 1 when the key is not there.
-CmdResult RegQuery(const std::string& source, const char* view, const std::string& folder) {
-    char system[MAX_PATH] = {};
-    ::GetSystemDirectoryA(system, MAX_PATH);
-    return RunProgramIn(std::string(system) + "\\reg.exe",
-                        "query \"HKLM\\" + SourceKey(source) + "\" " + view, folder);
-}
-
 // A data source of the 64-bit view that the driver's healthy 64-bit build
 // serves: check --view 64 calls that registration healthy, dsn add --view
 // 64 writes the data source there, and dsn move leaves it where 64-bit
@@ -301,15 +309,15 @@ TEST_F(DataSourcesE2E, ADataSourceTheSixtyFourBitBuildServesStaysUnlessForced) {
     EXPECT_TRUE(Has(refused.err, "would take it from the 64-bit programs")) << refused.err;
     EXPECT_EQ(SourcesTree(KEY_WOW64_32KEY), before32);
     EXPECT_EQ(SourcesTree(KEY_WOW64_64KEY), before64);
-    const CmdResult still = RegQuery(kSource, "/reg:64", folder.Path());
+    const CmdResult still = RegQuery("HKLM\\" + SourceKey(kSource), "/reg:64", folder.Path());
     EXPECT_EQ(still.code, 0u) << still.out << still.err;
     EXPECT_TRUE(Has(still.out, dll64)) << still.out;
     EXPECT_TRUE(Has(still.out, "Sales")) << still.out;
 
     CmdResult forced = Run("dsn move --force" + Named(kSource));
     ASSERT_EQ(forced.code, 0u) << forced.out << forced.err;
-    EXPECT_NE(RegQuery(kSource, "/reg:64", folder.Path()).code, 0u);
-    const CmdResult moved = RegQuery(kSource, "/reg:32", folder.Path());
+    EXPECT_NE(RegQuery("HKLM\\" + SourceKey(kSource), "/reg:64", folder.Path()).code, 0u);
+    const CmdResult moved = RegQuery("HKLM\\" + SourceKey(kSource), "/reg:32", folder.Path());
     EXPECT_EQ(moved.code, 0u) << moved.out << moved.err;
     EXPECT_TRUE(Has(moved.out, dll)) << moved.out;
     EXPECT_TRUE(Has(moved.out, "Sales")) << moved.out;
@@ -352,6 +360,76 @@ TEST_F(DataSourcesE2E, TheSixtyFourBitBuildInstalledIsListedAndCheckedInItsView)
     // The 32-bit registration is judged apart, and is healthy.
     const CmdResult check32 = Run("check" + Named(kDriver));
     EXPECT_EQ(check32.code, 0u) << check32.out << check32.err;
+}
+
+// dsn set writes what reg.exe reads back in the data source's view, leaves
+// its entry alone, and a rerun changes nothing; in the 64-bit view on
+// 64-bit Windows too.
+TEST_F(DataSourcesE2E, SetIsReadBackByReg) {
+    ASSERT_EQ(Run("dsn add" + Named(kSource) + " --driver \"" + kDriver +
+                  "\" --set Description=Old --set Extra=1")
+                  .code,
+              0u);
+    const std::string set =
+        "dsn set" + Named(kSource) + " --set \"Description=New one\" --set Extra= --set Timeout=30";
+    CmdResult changed = Run(set);
+    ASSERT_EQ(changed.code, 0u) << changed.out << changed.err;
+    const CmdResult query = RegQuery("HKLM\\" + SourceKey(kSource), "/reg:32", folder.Path());
+    ASSERT_EQ(query.code, 0u) << query.out;
+    for (const std::string& line : {std::string("Description REG_SZ New one"),
+                                    std::string("Timeout REG_SZ 30"), "Driver REG_SZ " + dll}) {
+        EXPECT_TRUE(Has(query.out, line + "\n")) << line << "\n" << query.out;
+    }
+    EXPECT_FALSE(Has(query.out, "Extra")) << query.out;
+    EXPECT_EQ(ReadRaw(kSources, kSource).data, Sz(kDriver));
+    const auto written = SourcesTree(KEY_WOW64_32KEY);
+    CmdResult again = Run(set);
+    EXPECT_EQ(again.code, 0u) << again.err;
+    EXPECT_TRUE(Has(again.out, "unchanged\r\n")) << again.out;
+    EXPECT_EQ(SourcesTree(KEY_WOW64_32KEY), written);
+
+    CmdResult missing = Run("dsn set" + Named(kOther) + " --set A=1");
+    EXPECT_EQ(missing.code, 2u) << missing.out << missing.err;
+
+    CmdResult set64 = Run("dsn set --view 64" + Named(kOther) + " --set Description=Wide");
+    if (!Is64BitWindows()) {
+        EXPECT_EQ(set64.code, 2u) << set64.out << set64.err;
+        return;
+    }
+    EXPECT_EQ(set64.code, 2u) << "not there yet: " << set64.out;
+    SetValue(KEY_WOW64_64KEY, SourceKey(kOther), "Driver", REG_SZ, Sz("C:\\x64\\c4otTST.dll"));
+    SetValue(KEY_WOW64_64KEY, kSources, kOther, REG_SZ, Sz(kDriver));
+    set64 = Run("dsn set --view 64" + Named(kOther) + " --set Description=Wide");
+    ASSERT_EQ(set64.code, 0u) << set64.out << set64.err;
+    const CmdResult query64 = RegQuery("HKLM\\" + SourceKey(kOther), "/reg:64", folder.Path());
+    EXPECT_TRUE(Has(query64.out, "Description REG_SZ Wide\n")) << query64.out;
+    EXPECT_NE(RegQuery("HKLM\\" + SourceKey(kOther), "/reg:32", folder.Path()).code, 0u);
+}
+
+// dsn remove --driver takes every system data source of the driver in the
+// 32-bit view, and leaves the user's and another driver's.
+TEST_F(DataSourcesE2E, RemoveByDriverTakesOnlyThatDriversDataSources) {
+    for (const char* name : {kSource, kOther}) {
+        ASSERT_EQ(Run("dsn add" + Named(name) + " --driver \"" + kDriver + "\"").code, 0u);
+    }
+    ASSERT_EQ(Run("dsn add --user" + Named(kSource) + " --driver \"" + kDriver + "\"").code, 0u);
+    const auto before = SourcesTree(KEY_WOW64_32KEY);
+    CmdResult dry = Run(std::string("dsn remove --driver \"") + kDriver + "\" --dry-run");
+    EXPECT_EQ(dry.code, 0u) << dry.err;
+    EXPECT_EQ(SourcesTree(KEY_WOW64_32KEY), before);
+
+    CmdResult removed = Run(std::string("dsn remove --driver \"") + kDriver + "\"");
+    ASSERT_EQ(removed.code, 0u) << removed.out << removed.err;
+    EXPECT_EQ(dry.out, removed.out + "Dry run: nothing was written.\r\n");
+    for (const char* name : {kSource, kOther}) {
+        EXPECT_FALSE(ReadRaw(kSources, name).found) << name;
+        EXPECT_FALSE(ReadRaw(SourceKey(name), "Driver").found) << name;
+    }
+    EXPECT_EQ(ProfileString("ODBC Data Sources", kSource), kDriver);
+
+    CmdResult none = Run(std::string("dsn remove --driver \"") + kDriver + "\"");
+    EXPECT_EQ(none.code, 0u) << none.err;
+    EXPECT_TRUE(Has(none.out, "nothing to remove\r\n")) << none.out;
 }
 
 TEST_F(DataSourcesE2E, RemoveFromTheSixtyFourBitViewLeavesTheThirtyTwoBitOne) {
