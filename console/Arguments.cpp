@@ -17,10 +17,10 @@ struct OptionForm {
 };
 
 const OptionForm kOptions[] = {
-    {"--name", "NAME"},     {"--dll", "PATH"},    {"--json", nullptr}, {"--dry-run", nullptr},
-    {"--force", nullptr},   {"--for", "PROGRAM"}, {"--dsn", "NAME"},   {"--driver", "NAME"},
-    {"--set", "KEY=VALUE"}, {"--user", nullptr},  {"--view", "64"},    {"--setup", "PATH"},
-    {"--check", nullptr},
+    {"--name", "NAME"},     {"--dll", "PATH"},      {"--json", nullptr}, {"--dry-run", nullptr},
+    {"--force", nullptr},   {"--for", "PROGRAM"},   {"--dsn", "NAME"},   {"--driver", "NAME"},
+    {"--set", "KEY=VALUE"}, {"--user", nullptr},    {"--view", "64"},    {"--setup", "PATH"},
+    {"--check", nullptr},   {"--template", "FILE"},
 };
 
 const OptionForm* FindOption(const std::string& word) {
@@ -49,17 +49,23 @@ const CommandForm kCommands[] = {
     {"install",
      Command::Install,
      DsnCommand::None,
-     {"--name", "--dll", "--setup", "--set", "--json", "--dry-run", "--force"},
+     {"--name", "--dll", "--setup", "--set", "--json", "--dry-run", "--force", "--view"},
      {"--set"},
      "--dll PATH",
      false,
      "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]...\n"
-     "                          [--force] [--dry-run] [--json]\n"
+     "                          [--view 64] [--force] [--dry-run] [--json]\n"
+     "       TolvaneCmd install --template FILE [--view 64] [--dry-run] [--json]\n"
      "\n"
      "Registers the driver in the registry view of 32-bit programs and records\n"
      "this program's share of its usage count.\n"
      "\n"
      "  --dll PATH       the 32-bit driver DLL; %VARIABLES% in it are expanded\n"
+     "  --view 64        register an x64 DLL in the registry view of 64-bit\n"
+     "                   programs instead (64-bit Windows only)\n"
+     "  --template FILE  install every driver of an odbcinst.ini-style template\n"
+     "                   (as export writes it) as one change: all or none;\n"
+     "                   takes --view 64, --dry-run and --json only\n"
      "  --name NAME      the driver's name\n"
      "  --setup PATH     a Setup DLL other than the driver's, read as --dll is\n"
      "  --set KEY=VALUE  one string attribute of the driver, such as APILevel=2;\n"
@@ -203,6 +209,23 @@ const CommandForm kCommands[] = {
      "  --user       add them for the current user rather than the system\n"
      "  --dry-run    run every check and show the changes without writing them\n"
      "  --json       print the result as a JSON document\n"},
+    {"export",
+     Command::Export,
+     DsnCommand::None,
+     {"--name", "--view"},
+     {"--name"},
+     "--name NAME",
+     false,
+     "Usage: TolvaneCmd export --name NAME [--name NAME]... [--view 64]\n"
+     "\n"
+     "Writes the drivers' registrations to standard output as an\n"
+     "odbcinst.ini-style template, UTF-8, which install --template reads:\n"
+     "[NAME], Driver = PATH, Setup = PATH, then the other attributes as\n"
+     "KEY = VALUE (UsageCount never). An attribute that install writes by\n"
+     "default and the driver lacks is written as KEY =, which leaves it out.\n"
+     "\n"
+     "  --name NAME  a driver to export; repeatable\n"
+     "  --view 64    read the registry view of 64-bit programs\n"},
     {"state export",
      Command::StateExport,
      DsnCommand::None,
@@ -240,6 +263,16 @@ const CommandForm kCommands[] = {
      "               needs an administrator\n"
      "  --json       print the plan as a JSON document\n"},
 };
+
+// install with --template: the same word, another form.
+const CommandForm kInstallTemplate = {"install --template",
+                                      Command::Install,
+                                      DsnCommand::None,
+                                      {"--template", "--view", "--dry-run", "--json"},
+                                      {},
+                                      nullptr,
+                                      false,
+                                      nullptr};
 
 // remove with --view: the same word, another form.
 const CommandForm kRemoveView = {"remove --view 64",
@@ -342,6 +375,7 @@ const CommandForm* CommandOf(const Line& line, std::size_t& used, std::string& e
         return nullptr;
     }
     if (form->command == Command::Remove && Has(line, "--view")) return &kRemoveView;
+    if (form->command == Command::Install && Has(line, "--template")) return &kInstallTemplate;
     return form;
 }
 
@@ -364,9 +398,10 @@ const char kStateUsage[] =
 
 const char kUsageLine[] =
     "Usage: TolvaneCmd install --dll PATH [--name NAME] [--setup PATH] [--set KEY=VALUE]... "
-    "[--force] [--dry-run] [--json] | remove "
+    "[--view 64] [--force] [--dry-run] [--json] | remove "
     "[--name NAME] [--view 64] [--force] [--dry-run] [--json] | list [--json] | check [--name "
     "NAME] [--for PROGRAM] [--dsn NAME] [--json] | dsn list|add|remove|move|export|import ... | "
+    "install --template FILE | export --name NAME... | "
     "--help | /? | --version";
 
 std::string HelpText() {
@@ -379,7 +414,10 @@ std::string HelpText() {
                "  TolvaneCmd remove [--name NAME] [--force] [--dry-run] [--json]\n"
                "  TolvaneCmd list [--json]\n"
                "  TolvaneCmd check [--name NAME] [--for PROGRAM] [--dsn NAME] [--json]\n"
-               "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--dry-run] [--json]\n") +
+               "  TolvaneCmd remove --view 64 [--name NAME] [--force] [--dry-run] [--json]\n"
+               "  TolvaneCmd install --view 64 --dll PATH [--name NAME] ...\n"
+               "  TolvaneCmd install --template FILE [--view 64] [--dry-run] [--json]\n"
+               "  TolvaneCmd export --name NAME [--name NAME]... [--view 64]\n") +
            kDataSourceUsage + kStateUsage +
            "  TolvaneCmd COMMAND --help | --help | /? | --version [--json]\n"
            "\n"
@@ -433,7 +471,9 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
         std::size_t used = 0;
         std::string ignored;
         if (const CommandForm* form = CommandOf(line, used, ignored)) {
-            parsed.helpTopic = form == &kRemoveView ? "remove" : form->word;
+            parsed.helpTopic = form == &kRemoveView        ? "remove"
+                               : form == &kInstallTemplate ? "install"
+                                                           : form->word;
         } else if (!line.words.empty() && line.words[0] == "dsn") {
             parsed.helpTopic = "dsn";
         } else if (!line.words.empty() && line.words[0] == "state") {
@@ -508,10 +548,18 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             parsed.check = true;
         } else if (word == "--view") {
             if (g.value != "64") {
-                error = "--view takes 64 only: remove without it works in the 32-bit view";
+                const std::string command = form->word;
+                error = "--view takes 64 only: " + command.substr(0, command.find(' ')) +
+                        " without it works in the 32-bit view";
                 return false;
             }
             parsed.view64 = true;
+        } else if (word == "--template") {
+            if (g.value.empty()) {
+                error = "--template needs a FILE";
+                return false;
+            }
+            parsed.templateFile = g.value;
         } else if (word == "--json") {
             parsed.json = true;
         } else if (word == "--dry-run") {

@@ -6,7 +6,18 @@
 
 namespace tolvane::console {
 
-enum class Command { Install, Remove, List, Check, Help, Version, DataSources, StateExport, Apply };
+enum class Command {
+    Install,
+    Remove,
+    List,
+    Check,
+    Help,
+    Version,
+    DataSources,
+    Export,
+    StateExport,
+    Apply
+};
 
 // The data source commands, after the word dsn.
 enum class DsnCommand { None, List, Add, Remove, Move, Export, Import };
@@ -29,7 +40,8 @@ struct Arguments {
     std::vector<std::string> settings;  // each --set KEY=VALUE, in order
     std::string file;                   // dsn import's FILE
     bool user = false;                  // --user
-    bool view64 = false;                // remove --view 64
+    bool view64 = false;                // remove and install --view 64
+    std::string templateFile;           // install --template FILE
 
     // state export and apply.
     std::vector<std::string> dataSources;  // each --dsn in order

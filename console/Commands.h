@@ -144,5 +144,8 @@ int Install(const Arguments& args, Context& c);
 int Remove(const Arguments& args, Context& c);
 int List(const Arguments& args, Context& c);
 int Check(const Arguments& args, Context& c);
+// install --template FILE and export (console/DriverTemplates.cpp).
+int InstallTemplate(const Arguments& args, Context& c);
+int ExportDrivers(const Arguments& args, Context& c);
 
 }  // namespace tolvane::console

@@ -42,8 +42,9 @@ struct DriverValueChange {
 struct DriverInstallResult {
     bool checked = false;  // CheckDriverRequest passed
     std::string name;      // trailing spaces dropped
-    std::string path;      // the Driver DLL, expanded and absolute
-    std::string setup;     // the Setup DLL, the same
+    RegView view = kDriverView;
+    std::string path;   // the Driver DLL, expanded and absolute
+    std::string setup;  // the Setup DLL, the same
     std::vector<DriverAttribute> attributes;
     std::uint32_t usageCount = 0;  // what the count is after the install
     std::vector<DriverValueChange> values;
@@ -64,8 +65,16 @@ int CheckDriverRequest(Context& c, const DriverRequest& request, DriverInstallRe
 int PlanDriverInstall(Context& c, const DriverRequest& request, Plan& plan,
                       DriverInstallResult& result);
 
-// The plain lines of what `values` change, key by key, as install prints them.
-std::string DriverChangeLines(const std::vector<DriverValueChange>& values);
+// The view install --view 64 (`view64`) writes in: exit 2 on a Windows
+// with one registry view, said on standard error.
+int InstallView(Context& c, bool view64, RegView& view);
+
+// "Installed "NAME" in the 32-bit registry view:" (or "Would install") and
+// the changed values key by key, or the line saying it is unchanged.
+std::string DriverInstallLines(const DriverInstallResult& result, bool dryRun);
+// {"name", "view", "dll", "changed", "outcome", "usageCount", "values",
+// "problems", "warnings"}: install's document but "command" and "dryRun".
+json DriverInstallJson(const DriverInstallResult& result);
 // check's problems and warnings for the driver after the install, in its
 // words, for the plain printer.
 std::string DriverVerdictLines(const std::string& name, const Findings& found, int exit,

@@ -119,4 +119,8 @@ json ProblemsJson(const std::vector<Problem>& problems);
 // registry holds: what check would find after a write not made yet.
 int CheckDriver(Context& c, const std::string& name, const Registration* planned, Findings& found);
 
+// What the doctor finds in a registration of the 64-bit view, as 64-bit
+// programs load its DLLs: for install --view 64, before its writes.
+void JudgeIn64BitView(Context& c, const Registration& planned, Findings& found);
+
 }  // namespace tolvane::console

@@ -146,8 +146,41 @@ Registration Planned(const Registration& r, const std::string& key,
 
 }  // namespace
 
-std::string DriverChangeLines(const std::vector<DriverValueChange>& values) {
-    return Listed(values);
+int InstallView(Context& c, bool view64, RegView& view) {
+    view = kDriverView;
+    if (!view64) return kDone;
+    // One view: there is no registry view that 64-bit programs read apart.
+    if (!c.registry.HasSeparateViews()) {
+        return BadInput(c,
+                        "this Windows has one registry view, so there is no 64-bit view to "
+                        "install in; install without --view writes the one view; nothing was "
+                        "written");
+    }
+    view = RegView::Bits64;
+    return kDone;
+}
+
+std::string DriverInstallLines(const DriverInstallResult& result, bool dryRun) {
+    const std::string view = ViewName(result.view);
+    if (!result.changed) {
+        return "\"" + Shown(result.name) + "\" is installed in the " + view +
+               " registry view as asked: unchanged.\n";
+    }
+    return std::string(dryRun ? "Would install" : "Installed") + " \"" + Shown(result.name) +
+           "\" in the " + view + " registry view:\n" + Listed(result.values);
+}
+
+json DriverInstallJson(const DriverInstallResult& result) {
+    json doc{{"name", result.name},
+             {"view", ViewName(result.view)},
+             {"dll", result.path},
+             {"changed", result.changed},
+             {"outcome", result.changed ? "installed" : "unchanged"},
+             {"usageCount", result.usageCount},
+             {"values", ChangesJson(result.values, result.view)}};
+    doc["problems"] = ProblemsJson(result.found.problems);
+    doc["warnings"] = ProblemsJson(result.found.warnings);
+    return doc;
 }
 
 // What check says of the driver after the install, in its words: the
@@ -218,6 +251,7 @@ int CheckDriverRequest(Context& c, const DriverRequest& request, DriverInstallRe
         if (!error.empty()) return BadInput(c, error + "; nothing was written");
         attributes.push_back(a);
     }
+    result.view = view;
     result.path = path;
     result.setup = setup;
     result.attributes = attributes;
@@ -239,11 +273,15 @@ int PlanDriverInstall(Context& c, const DriverRequest& request, Plan& plan,
     std::int32_t status = ReadRegistration(c.registry, view, name, r);
     if (status == 0) status = ReadShare(c, name, share, view);
     if (status != 0) {
-        return Refused(c, "reading the registration of \"" + Shown(name) + "\"", status);
+        return Refused(c,
+                       "reading the registration of \"" + Shown(name) + "\"" +
+                           (view == kDriverView ? "" : " in the 64-bit view"),
+                       status);
     }
     const std::string key = DriverKey(name);
     if (r.translator) {
         return BadInput(c, KeyName(RegRoot::LocalMachine, Shown(key)) +
+                               (view == kDriverView ? "" : " (64-bit view)") +
                                " is an ODBC translator's key, not a driver's; nothing was written");
     }
 
@@ -314,7 +352,11 @@ int PlanDriverInstall(Context& c, const DriverRequest& request, Plan& plan,
     // refused read leaves nothing written; a driver that installs but never
     // loads is not done.
     const Registration planned = Planned(r, key, changes);
-    if (int code = CheckDriver(c, name, &planned, result.found)) return code;
+    if (view == kDriverView) {
+        if (int code = CheckDriver(c, name, &planned, result.found)) return code;
+    } else {
+        JudgeIn64BitView(c, planned, result.found);
+    }
     result.exit = Verdict(result.found);
     result.usageCount = count;
     result.changed = AnyChange(changes);
@@ -332,6 +374,7 @@ int Install(const Arguments& args, Context& c) {
         request.attributes.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
     }
     request.force = args.force;
+    if (int code = InstallView(c, args.view64, request.view)) return code;
     DriverInstallResult result;
     if (int code = CheckDriverRequest(c, request, result)) return code;
 
@@ -343,35 +386,18 @@ int Install(const Arguments& args, Context& c) {
         if (int code = Apply(c, plan, Words::Driver)) return code;
     }
 
-    const std::string& name = result.name;
-    const int exit = result.exit;
-    const bool changed = result.changed;
     if (args.json) {
-        json doc{{"command", "install"},
-                 {"name", name},
-                 {"view", ViewName(kDriverView)},
-                 {"dll", result.path},
-                 {"dryRun", args.dryRun},
-                 {"changed", changed},
-                 {"outcome", changed ? "installed" : "unchanged"},
-                 {"usageCount", result.usageCount},
-                 {"values", ChangesJson(result.values)}};
-        doc["problems"] = ProblemsJson(result.found.problems);
-        doc["warnings"] = ProblemsJson(result.found.warnings);
+        json doc = DriverInstallJson(result);
+        doc["command"] = "install";
+        doc["dryRun"] = args.dryRun;
         PrintJson(c, doc);
-        return exit;
+        return result.exit;
     }
     std::string& out = c.output.out;
-    if (!changed) {
-        out += "\"" + Shown(name) +
-               "\" is installed in the 32-bit registry view as asked: " + "unchanged.\n";
-    } else {
-        out += std::string(args.dryRun ? "Would install" : "Installed") + " \"" + Shown(name) +
-               "\" in the 32-bit registry view:\n" + Listed(result.values);
-    }
+    out += DriverInstallLines(result, args.dryRun);
     if (args.dryRun) out += DryRunLine();
-    out += DriverVerdictLines(name, result.found, exit, args.dryRun);
-    return exit;
+    out += DriverVerdictLines(result.name, result.found, result.exit, args.dryRun);
+    return result.exit;
 }
 
 int Remove(const Arguments& args, Context& c) {

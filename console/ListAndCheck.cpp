@@ -881,6 +881,11 @@ int CheckDriver(Context& c, const std::string& name, const Registration* planned
     return kDone;
 }
 
+void JudgeIn64BitView(Context& c, const Registration& planned, Findings& found) {
+    Readers readers(c);
+    found = Judge(c, readers, planned.values, RegView::Bits64).found;
+}
+
 int Check(const Arguments& args, Context& c) {
     CheckResult result;
     if (int code = Detect(args, c, result)) return code;

@@ -55,7 +55,10 @@ int RunCommand(const std::vector<std::string>& args, Output& output) {
     Context c{*services.registry, *services.files, *services.system, output};
     switch (parsed.command) {
         case Command::Install:
+            if (!parsed.templateFile.empty()) return InstallTemplate(parsed, c);
             return Install(parsed, c);
+        case Command::Export:
+            return ExportDrivers(parsed, c);
         case Command::Remove:
             if (parsed.view64) {
                 return RemoveFrom64BitView(parsed.name, parsed.force, parsed.dryRun, parsed.json,

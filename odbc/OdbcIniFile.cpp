@@ -14,59 +14,55 @@ std::string Trim(const std::string& s) {
 }
 
 bool Fail(std::string& error, std::size_t line, const std::string& what) {
-    error = LineError(line, what);
+    error = IniLineError(line, what);
     return false;
 }
 
+// A data source template's sections, line by line.
 bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std::string& error) {
     // Whether the section that is being read has its Driver.
     bool driverSeen = false;
     std::size_t number = 0;
-    const auto each = [&](const IniLine& line, std::string& fault) {
+    const auto take = [&](const IniLine& line) -> std::string {
         if (line.section) {
             if (!sources.empty() && !driverSeen) {
-                return Fail(fault, line.number,
-                            "the section [" + sources.back().name + "] has no Driver line");
+                return "the section [" + sources.back().name + "] has no Driver line";
             }
-            if (!line.closed) return Fail(fault, line.number, "a section name without \"]\"");
             DataSourceTemplate source;
-            source.name = line.name;
+            if (!IniSectionName(line.text, source.name)) return "a section name without \"]\"";
             const std::string problem = DataSourceNameProblem(source.name);
             if (!problem.empty()) {
-                return Fail(fault, line.number,
-                            "\"" + source.name + "\" cannot be a data source name: " + problem);
+                return "\"" + source.name + "\" cannot be a data source name: " + problem;
             }
             for (const DataSourceTemplate& s : sources) {
                 if (SameName(s.name, source.name)) {
-                    return Fail(fault, line.number,
-                                "the section [" + source.name + "] comes twice");
+                    return "the section [" + source.name + "] comes twice";
                 }
             }
             sources.push_back(source);
             driverSeen = false;
-            return true;
+            return std::string();
         }
+        if (sources.empty()) return "KEY = VALUE before the first [section]";
         const std::string& key = line.key;
         const std::string& value = line.value;
         DataSourceTemplate& source = sources.back();
         if (SameName(key, kDriverValueName)) {
-            if (driverSeen) return Fail(fault, line.number, "Driver comes twice");
-            if (text::IsBlank(value)) return Fail(fault, line.number, "Driver names no driver");
+            if (driverSeen) return "Driver comes twice";
+            if (text::IsBlank(value)) return "Driver names no driver";
             source.driver = value;
             driverSeen = true;
-            return true;
+            return std::string();
         }
         const std::string problem = AttributeProblem(key, value);
-        if (!problem.empty()) return Fail(fault, line.number, "\"" + key + "\": " + problem);
+        if (!problem.empty()) return "\"" + key + "\": " + problem;
         for (const auto& a : source.attributes) {
-            if (SameName(a.first, key)) {
-                return Fail(fault, line.number, "\"" + key + "\" comes twice");
-            }
+            if (SameName(a.first, key)) return "\"" + key + "\" comes twice";
         }
         source.attributes.emplace_back(key, value);
-        return true;
+        return std::string();
     };
-    if (!ReadIniLines(file, each, number, error)) return false;
+    if (!ReadIniLines(file, take, number, error)) return false;
     if (sources.empty()) {
         error = "the file holds no [data source] section";
         return false;
@@ -79,14 +75,19 @@ bool Read(const std::string& file, std::vector<DataSourceTemplate>& sources, std
 
 }  // namespace
 
-std::string LineError(std::size_t line, const std::string& what) {
+std::string IniLineError(std::size_t line, const std::string& what) {
     return "line " + text::Decimal(static_cast<long long>(line)) + ": " + what;
 }
 
-bool ReadIniLines(const std::string& file,
-                  const std::function<bool(const IniLine&, std::string& error)>& each,
-                  std::size_t& lines, std::string& error) {
-    lines = 0;
+bool IniSectionName(const std::string& line, std::string& name) {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+    name = Trim(line.substr(1, line.size() - 2));
+    return true;
+}
+
+bool ReadIniLines(const std::string& file, const std::function<std::string(const IniLine&)>& take,
+                  std::size_t& number, std::string& error) {
+    number = 0;
     if (file.size() > kMaxTemplateSize) {
         error = "the file is larger than " +
                 text::Decimal(static_cast<long long>(kMaxTemplateSize)) + " bytes";
@@ -98,9 +99,8 @@ bool ReadIniLines(const std::string& file,
         return false;
     }
     std::size_t start = 0;
-    bool inSection = false;
     while (start < bytes.size()) {
-        const std::size_t number = ++lines;
+        ++number;
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
         std::string line = bytes.substr(start, end - start);
@@ -118,25 +118,21 @@ bool ReadIniLines(const std::string& file,
         }
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-
         IniLine one;
         one.number = number;
         if (line[0] == '[') {
             one.section = true;
-            one.closed = line.back() == ']';
-            if (one.closed) one.name = Trim(line.substr(1, line.size() - 2));
-            if (!each(one, error)) return false;
-            inSection = true;
-            continue;
+            one.text = line;
+        } else {
+            const std::size_t equals = line.find('=');
+            if (equals == std::string::npos) {
+                return Fail(error, number, "neither a [section], a comment nor KEY = VALUE");
+            }
+            one.key = Trim(line.substr(0, equals));
+            one.value = Trim(line.substr(equals + 1));
         }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            return Fail(error, number, "neither a [section], a comment nor KEY = VALUE");
-        }
-        if (!inSection) return Fail(error, number, "KEY = VALUE before the first [section]");
-        one.key = Trim(line.substr(0, equals));
-        one.value = Trim(line.substr(equals + 1));
-        if (!each(one, error)) return false;
+        const std::string wrong = take(one);
+        if (!wrong.empty()) return Fail(error, number, wrong);
     }
     return true;
 }

@@ -24,31 +24,6 @@ struct DataSourceTemplate {
 // The largest file that import reads.
 inline constexpr std::size_t kMaxTemplateSize = 1 << 20;
 
-// One line of an odbc.ini-style file that means something: a section, its
-// name trimmed (`closed` false when the line does not end in "]"), or
-// KEY = VALUE, both trimmed.
-struct IniLine {
-    std::size_t number = 0;
-    bool section = false;
-    bool closed = true;
-    std::string name;
-    std::string key;
-    std::string value;
-};
-
-// The line rules that every odbc.ini-style file of this program shares (the
-// template below, the state file): the size, the text's forms, the line
-// ends, the comments and the shape of each line, as ReadTemplate says. Hands
-// each section and KEY = VALUE line to `each` in order; false, with the
-// error, at the first fault of a line or when `each` returns false (with its
-// own error). `lines` is the number of lines read.
-bool ReadIniLines(const std::string& bytes,
-                  const std::function<bool(const IniLine&, std::string& error)>& each,
-                  std::size_t& lines, std::string& error);
-
-// "line N: what".
-std::string LineError(std::size_t line, const std::string& what);
-
 // Reads a template. Lines end in LF or CR LF; spaces and tabs around a line,
 // a name and a value are dropped; a line starting with ";" or "#" is a
 // comment. The text is UTF-8, or UTF-16 (little or big endian) after its
@@ -60,6 +35,34 @@ std::string LineError(std::size_t line, const std::string& what);
 // case), a section without Driver, or a file without any section.
 bool ReadTemplate(const std::string& bytes, std::vector<DataSourceTemplate>& sources,
                   std::string& error);
+
+// One line of an odbc.ini-style file that is neither blank nor a comment: a
+// section's line ("[...]", the whole line trimmed in `text`) or KEY = VALUE,
+// each side trimmed.
+struct IniLine {
+    std::size_t number = 0;
+    bool section = false;
+    std::string text;
+    std::string key;
+    std::string value;
+};
+
+// The line rules of every odbc.ini-style file this program reads, as
+// ReadTemplate says them: the size, the text's encoding, the line ends,
+// blanks, comments, and a line that is neither a section nor KEY = VALUE.
+// Hands each line that counts to `take` in order, which returns empty to go
+// on, or what is wrong with the line to stop. False, with "line N: what is
+// wrong" (or what is wrong with the whole file) in `error`. `lines` is the
+// number of lines read.
+bool ReadIniLines(const std::string& bytes, const std::function<std::string(const IniLine&)>& take,
+                  std::size_t& lines, std::string& error);
+
+// A section line's name: what stands between its "[" and its last
+// character, "]", trimmed. False when the line does not end in "]".
+bool IniSectionName(const std::string& line, std::string& name);
+
+// "line N: what".
+std::string IniLineError(std::size_t line, const std::string& what);
 
 // The template of `sources`, lines ending in CR LF, a blank line between
 // sections. Each name and value is written as it is: callers leave out what

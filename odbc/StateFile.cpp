@@ -39,7 +39,7 @@ bool IsRemove(StateKind kind) {
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 bool Fail(std::string& error, std::size_t line, const std::string& what) {
-    error = LineError(line, what);
+    error = IniLineError(line, what);
     return false;
 }
 
@@ -82,36 +82,34 @@ std::string Missing(const StateSection& s) {
 
 bool Read(const std::string& bytes, std::vector<StateSection>& sections, std::string& error) {
     std::size_t lines = 0;
-    const auto each = [&](const IniLine& line, std::string& fault) {
+    const auto take = [&](const IniLine& line) -> std::string {
         if (line.section) {
             if (!sections.empty()) {
                 const std::string missing = Missing(sections.back());
-                if (!missing.empty()) return Fail(fault, line.number, missing);
+                if (!missing.empty()) return missing;
             }
-            if (!line.closed) return Fail(fault, line.number, "a section name without \"]\"");
+            std::string heading;
+            if (!IniSectionName(line.text, heading)) return "a section name without \"]\"";
             StateSection section;
             std::string why;
-            if (!ParseHeading(line.name, section, why)) return Fail(fault, line.number, why);
+            if (!ParseHeading(heading, section, why)) return why;
             for (const StateSection& s : sections) {
                 if (IsDriver(s.kind) == IsDriver(section.kind) && s.scope == section.scope &&
                     SameName(s.name, section.name)) {
-                    return Fail(fault, line.number,
-                                "[" + StateHeading(section) + "] names what [" + StateHeading(s) +
-                                    "] names");
+                    return "[" + StateHeading(section) + "] names what [" + StateHeading(s) +
+                           "] names";
                 }
             }
             sections.push_back(section);
-            return true;
+            return std::string();
         }
+        if (sections.empty()) return "KEY = VALUE before the first [section]";
         StateSection& section = sections.back();
         if (IsRemove(section.kind)) {
-            return Fail(fault, line.number,
-                        "the section [" + StateHeading(section) + "] takes no lines");
+            return "the section [" + StateHeading(section) + "] takes no lines";
         }
         for (const auto& v : section.values) {
-            if (SameName(v.first, line.key)) {
-                return Fail(fault, line.number, "\"" + line.key + "\" comes twice");
-            }
+            if (SameName(v.first, line.key)) return "\"" + line.key + "\" comes twice";
         }
         std::string problem;
         if (section.kind == StateKind::Driver) {
@@ -122,15 +120,15 @@ bool Read(const std::string& bytes, std::vector<StateSection>& sections, std::st
         } else {
             problem = AttributeProblem(line.key, line.value);
         }
-        if (!problem.empty()) return Fail(fault, line.number, "\"" + line.key + "\": " + problem);
+        if (!problem.empty()) return "\"" + line.key + "\": " + problem;
         // A data source's Driver comes first, wherever the file has it.
         const bool first =
             section.kind == StateKind::DataSource && SameName(line.key, kDriverValueName);
         section.values.emplace(first ? section.values.begin() : section.values.end(), line.key,
                                line.value);
-        return true;
+        return std::string();
     };
-    if (!ReadIniLines(bytes, each, lines, error)) return false;
+    if (!ReadIniLines(bytes, take, lines, error)) return false;
     if (sections.empty()) {
         error = "the file holds no section";
         return false;

@@ -156,14 +156,18 @@ class ConsoleFixture : public ::testing::Test, protected sim::SimPlatform {
         const std::set<std::string> dsnCommands = {"list", "add",    "remove",
                                                    "move", "import", "export"};
         std::string command;
+        bool templated = false;  // install --template has a document of its own
         for (const std::string& a : args) {
-            if (command.empty() && commands.count(a) != 0) {
+            if (a == "--template") {
+                templated = true;
+            } else if (command.empty() && commands.count(a) != 0) {
                 command = a;
             } else if (command == "dsn" && dsnCommands.count(a) != 0) {
                 command += "-" + a;
                 break;
             }
         }
+        if (templated && command == "install") command += "-template";
         static int kept = 0;
         std::ofstream file(std::string(dir) + "/" + (command.empty() ? "none" : command) + "-" +
                                std::to_string(++kept) + ".json",

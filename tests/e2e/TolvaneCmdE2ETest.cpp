@@ -246,7 +246,7 @@ class TolvaneCmdE2E : public ::testing::Test {
               std::string("Tolvane E2E Relative"), std::string("Tolvane E2E Caf\xC3\xA9"),
               std::string("Tolvane E2E Expanded"), std::string("Tolvane E2E System32"),
               std::string("Tolvane E2E Doctor"), std::string("Tolvane E2E Attributes"),
-              kUnicodeName}) {
+              std::string("Tolvane E2E X64"), std::string("Tolvane E2E Template"), kUnicodeName}) {
             Unregister(name);
         }
         DeleteRawValue(kSystemSources, "Tolvane E2E Source32", KEY_WOW64_32KEY);
@@ -732,6 +732,107 @@ TEST_F(TolvaneCmdE2E, AUnicodeNameAndPathRoundTrip) {
 
 // In the 64-bit view, a path in System32 names the real System32, which a
 // 32-bit program reaches as Sysnative.
+// reg.exe's listing of a key in one view ("/reg:32" or "/reg:64"), each run
+// of blanks made one space; its exit code in `code`.
+std::string RegQuery(const std::string& key, const std::string& view, const std::string& folder,
+                     DWORD& code) {
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    const std::wstring reg = Wide(std::string(system) + "\\reg.exe", CP_ACP);
+    const Result query = RunProgram(reg, Wide("query \"" + key + "\" " + view, CP_ACP), folder);
+    code = query.code;
+    std::string words;
+    for (char ch : query.out) {
+        if (ch == '\r') continue;
+        if ((ch == ' ' || ch == '\t') && (words.empty() || words.back() == ' ')) continue;
+        words += ch == '\t' ? ' ' : ch;
+    }
+    return words;
+}
+
+// install --view 64 registers the x64 test DLL where reg.exe's 64-bit view
+// and list find it, and nothing in the 32-bit view; a 32-bit Windows has no
+// such view, and nothing is written.
+TEST_F(TolvaneCmdE2E, InstallInThe64BitViewIsReadBackByRegAndListed) {
+    const std::string name = "Tolvane E2E X64";
+    const std::string x64 = folder.Path() + "\\c4otX64.dll";
+    ASSERT_TRUE(::CopyFileA(BesideThisProgram(X64_DLL_FROM_TEST).c_str(), x64.c_str(), FALSE));
+    const std::string key = std::string(kOdbcInst) + "\\" + name;
+    const Result install = Run("install --view 64 --name \"" + name + "\" --dll \"" + x64 + "\"");
+    if (!Is64BitWindows()) {
+        EXPECT_EQ(install.code, 2u) << install.out << install.err;
+        EXPECT_NE(install.err.find("one registry view"), std::string::npos) << install.err;
+        EXPECT_FALSE(ReadRaw(key, "Driver", KEY_WOW64_32KEY).found);
+        EXPECT_FALSE(ReadRaw(kDrivers, name, KEY_WOW64_32KEY).found);
+        return;
+    }
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    DWORD code = 0;
+    const std::string words = RegQuery("HKLM\\" + key, "/reg:64", folder.Path(), code);
+    ASSERT_EQ(code, 0u) << words;
+    for (const std::string& line :
+         {"Driver REG_SZ " + x64, "Setup REG_SZ " + x64, std::string("UsageCount REG_DWORD 0x1")}) {
+        EXPECT_NE(words.find(line), std::string::npos) << line << "\n" << words;
+    }
+    EXPECT_EQ(ReadRaw(kShares, name, KEY_WOW64_64KEY).data, Dword(1));
+    RegQuery("HKLM\\" + key, "/reg:32", folder.Path(), code);
+    EXPECT_NE(code, 0u) << "the 32-bit view has the key";
+    EXPECT_FALSE(ReadRaw(kShares, name, KEY_WOW64_32KEY).found);
+
+    const Result list = Run("list --json");
+    ASSERT_EQ(list.code, 0u) << list.err;
+    const json document = json::parse(list.out);
+    const json* listed = Listed(document, name, "64-bit");
+    ASSERT_NE(listed, nullptr) << list.out;
+    EXPECT_EQ(listed->at("dllMachine"), "x64") << list.out;
+    EXPECT_EQ(listed->at("driver"), x64) << list.out;
+    EXPECT_EQ(Listed(document, name, "32-bit"), nullptr) << list.out;
+}
+
+// install --set, export, remove, then install --template of what export
+// wrote: reg.exe exports the driver's key as the same bytes as before.
+TEST_F(TolvaneCmdE2E, AnExportedTemplateInstallsBackTheSameKey) {
+    const std::string name = "Tolvane E2E Template";
+    const Result install = Run("install --name \"" + name + "\" --dll \"" + dll +
+                               "\" --set APILevel=2 --set CPTimeout=60 --set FileExtns=");
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    const std::wstring reg = Wide(std::string(system) + "\\reg.exe", CP_ACP);
+    const std::string key = "HKLM\\" + std::string(kOdbcInst) + "\\" + name;
+    // The key as reg.exe of the 32-bit view exports it.
+    const auto exportKey = [&](const std::string& file) {
+        const std::string path = folder.Path() + "\\" + file;
+        const Result r = RunProgram(reg, Wide("export \"" + key + "\" \"" + path + "\" /y", CP_ACP),
+                                    folder.Path());
+        EXPECT_EQ(r.code, 0u) << r.out << r.err;
+        return ReadWhole(path);
+    };
+    const std::string first = exportKey("first.reg");
+    ASSERT_NE(first.find("CPTimeout"), std::string::npos) << first;
+
+    const Result exported = Run("export --name \"" + name + "\"");
+    ASSERT_EQ(exported.code, 0u) << exported.out << exported.err;
+    const std::string ini = folder.Path() + "\\drivers.ini";
+    {
+        HANDLE f = ::CreateFileA(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << ::GetLastError();
+        DWORD written = 0;
+        ::WriteFile(f, exported.out.data(), static_cast<DWORD>(exported.out.size()), &written,
+                    nullptr);
+        ::CloseHandle(f);
+    }
+    const Result removed = Run("remove --name \"" + name + "\"");
+    ASSERT_EQ(removed.code, 0u) << removed.out << removed.err;
+    ASSERT_FALSE(ReadRaw(std::string(kOdbcInst) + "\\" + name, "Driver").found);
+
+    const Result again = Run("install --template \"" + ini + "\"");
+    ASSERT_EQ(again.code, 0u) << again.out << again.err << exported.out;
+    EXPECT_EQ(exportKey("second.reg"), first) << exported.out;
+    EXPECT_TRUE(Installed(name));
+}
+
 TEST_F(TolvaneCmdE2E, AnX64DllInSystem32IsJudgedAsThe64BitDriverManagerSeesIt) {
     if (!Is64BitWindows()) GTEST_SKIP() << "a 32-bit Windows has one System32";
     char windows[MAX_PATH] = {};

@@ -19,6 +19,7 @@ SCHEMAS = {
     "dsn-remove": "dsn-remove.json",
     "dsn-move": "dsn-move.json",
     "dsn-import": "dsn-import.json",
+    "install-template": "install-template.json",
     "apply": "apply.json",
 }
 
