@@ -35,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(tolvane::StateValue(s, "Driver") != nullptr);
         for (const auto& v : s.values) {
-            FUZZ_CHECK(s.kind == StateKind::DataSource && tolvane::SameName(v.first, "Driver")
-                           ? tolvane::StateDriverNameProblem(v.second).empty()
-                           : tolvane::DriverValueProblem(v.first, v.second).empty());
+            const bool driverName =
+                s.kind == StateKind::DataSource && tolvane::SameName(v.first, "Driver");
+            FUZZ_CHECK(driverName ? tolvane::StateDriverNameProblem(v.second).empty()
+                       : s.kind == StateKind::Driver
+                           ? tolvane::DriverValueProblem(v.first, v.second).empty()
+                           : tolvane::AttributeProblem(v.first, v.second).empty());
         }
     }
     const std::string written = tolvane::WriteStateFile(sections);

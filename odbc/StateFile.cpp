@@ -109,9 +109,7 @@ bool Read(const std::string& bytes, std::vector<StateSection>& sections, std::st
             return "the section [" + StateHeading(section) + "] takes no lines";
         }
         for (const auto& v : section.values) {
-            if (SameName(v.first, line.key)) {
-                return "\"" + line.key + "\" comes twice";
-            }
+            if (SameName(v.first, line.key)) return "\"" + line.key + "\" comes twice";
         }
         std::string problem;
         if (section.kind == StateKind::Driver) {

@@ -4,6 +4,7 @@
 // run, a second run, and --check's verdicts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -287,6 +288,16 @@ INSTANTIATE_TEST_SUITE_P(
                       r.DeleteValue(k32, kCU, kSources, "Mine");
                   },
                   ""},
+        ApplyCase{"a 64-bit driver with its data source, in the 64-bit view",
+                  "[Data Source 64-bit: Reports]\nDriver = Other\n[Driver 64-bit: Other]\n"
+                  "Driver = C:\\Drivers\\c4otSDX64.dll\n",
+                  Nothing, 0,
+                  [](sim::SimRegistry& r) {
+                      Register(r, k64, "Other", kDll64);
+                      r.Set(k64, kLM, kShares, "Other", DwordValue(1));
+                      Source(r, k64, kLM, "Reports", "Other", kDll64, {});
+                  },
+                  ""},
         ApplyCase{"a driver this program alone installed: deleted with its share",
                   "[Remove Driver 32-bit: TopSpeed ODBC Driver]\n",
                   [](sim::SimPlatform& p) { Installed(p.registry, kTopSpeed, kDll); }, 0,
@@ -489,6 +500,45 @@ INSTANTIATE_TEST_SUITE_P(
                         Source(r, k32, kCU, "Mine", "Second", kDll, {});
                         r.Set(k32, kLM, std::string(kOdbcInst) + "\\Second", "APILevel", Sz("1"));
                     }}));
+
+}  // namespace
+}  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+// A stop at any write leaves nothing the driver manager misreads: the
+// driver is whole and listed before a data source names it, each list entry
+// comes last, and a driver is deleted only after the data sources go.
+TEST_F(ConsoleFixture, ApplyWritesADriverBeforeItsDataSourcesAndDeletesItAfterThem) {
+    const std::vector<std::string> writes = {"RegSet", "RegDeleteValue", "RegDeleteKey"};
+    const std::string driver = "SOFTWARE\\ODBC\\ODBCINST.INI\\Other";
+    const std::string reports = "SOFTWARE\\ODBC\\ODBC.INI\\Reports";
+    File(*this,
+         "[Data Source 64-bit: Reports]\nDriver = Other\n[Driver 64-bit: Other]\n"
+         "Driver = C:\\Drivers\\c4otSDX64.dll\n");
+    log.Clear();
+    ASSERT_EQ(Run({"apply", kFile}), 0) << out << err;
+    const std::vector<std::string> installed = AfterTheRecord(log.Starting(writes));
+    ASSERT_FALSE(installed.empty());
+    // The driver's entry, then the data source's values, its entry last.
+    const auto at = [&](const std::string& call) {
+        return std::find(installed.begin(), installed.end(), call) - installed.begin();
+    };
+    EXPECT_LT(at("RegSet 64 SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers Other"),
+              at("RegSet 64 " + reports + " Driver"));
+    EXPECT_EQ(installed.back(), "RegSet 64 SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources Reports");
+    File(*this, "[Remove Driver 64-bit: Other]\n[Remove Data Source 64-bit: Reports]\n");
+    log.Clear();
+    ASSERT_EQ(Run({"apply", kFile}), 0) << out << err;
+    EXPECT_EQ(
+        AfterTheRecord(log.Starting(writes)),
+        (std::vector<std::string>{
+            "RegDeleteValue 64 SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources Reports",
+            "RegDeleteKey 64 " + reports,
+            "RegDeleteValue 64 SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers Other",
+            "RegDeleteKey 64 " + driver, "RegDeleteValue 64 SOFTWARE\\Tolvane\\Shares Other"}));
+}
 
 }  // namespace
 }  // namespace tolvane::testing
