@@ -248,7 +248,7 @@ Doctor::Doctor(FileSystem& files, Registry& registry, System& system)
 Doctor::~Doctor() = default;
 
 Doctor::Work Doctor::Done() const {
-    Work work{walked_, tables_.size(), diagnoses_.size() + described_.size(), 0};
+    Work work{walked_, tables_.size(), diagnoses_.size() + described_.size(), 0, inspected_.size()};
     for (const auto& [key, subtree] : subtrees_) work.sharedLookups += subtree->lookups.size();
     return work;
 }
@@ -921,7 +921,8 @@ void Doctor::WalkFrom(Walk& w, const std::string& rootPath, bool setup) {
     w.setup = setup;
     w.ownFolder = Folder(rootPath);
     const std::string file = FileName(rootPath);
-    const FileFacts facts = Inspect(rootPath, place.view);
+    // The Driver or Setup DLL is the driver's own: asked for it, not kept.
+    const FileFacts facts = files_.Inspect(rootPath, place.view);
     const PeTables& t = Tables(rootPath, place.view);
     bool usable = false;
     DoctorFinding f;

@@ -269,12 +269,14 @@ class Doctor {
 
     // How much the run has done: DLLs whose imports were walked, the files
     // whose tables are held, the drivers' verdicts and DLLs' facts kept, and
-    // the lookups that the shared subtrees hold.
+    // the lookups that the shared subtrees hold, and the paths whose facts
+    // (FileSystem::Inspect) are held.
     struct Work {
         std::size_t walked = 0;
         std::size_t held = 0;
         std::size_t kept = 0;
         std::size_t sharedLookups = 0;
+        std::size_t inspected = 0;
     };
     Work Done() const;
 

@@ -981,6 +981,24 @@ TEST(Doctor, WithoutKeptVerdictsNothingGrowsPerDriver) {
     EXPECT_EQ(letting.Done().kept, 0u);
 }
 
+// What the doctor holds of the files it asked about is what the drivers
+// share: a run over more drivers, each its own DLL, holds no more.
+TEST(Doctor, TheFactsHeldDoNotGrowWithTheDrivers) {
+    std::vector<std::size_t> held;
+    for (const int drivers : {2, 5}) {
+        Machine m;
+        Doctor doctor(m.files, m.registry, m.system);
+        doctor.keepVerdicts = false;
+        for (int i = 0; i < drivers; ++i) {
+            const std::string path = std::string(kFolder) + "d" + std::to_string(i) + ".dll";
+            m.Put(path, Driver({{"msvcrt.dll", {"malloc"}}}));
+            EXPECT_TRUE(doctor.Diagnose(path, path, RegView::Bits32).problems.empty()) << path;
+        }
+        held.push_back(doctor.Done().inspected);
+    }
+    EXPECT_EQ(held[0], held[1]);
+}
+
 // A shared verdict is the same file's: two DLLs of one name in two drivers'
 // folders each get their own, and a Windows DLL's verdict is not reused for
 // a driver whose own folder holds a DLL that Windows' one would load.
