@@ -158,7 +158,8 @@ bool PathOf(System& system, const RegistryValue& value, RegView view, std::strin
 
 bool SamePath(const std::string& a, const std::string& b) { return SameName(a, b); }
 
-DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
+DllVerdict JudgeDll(Context& c, const std::string& path, RegView view,
+                    const std::function<const PeTables&()>& tables) {
     DllVerdict v;
     v.machine = "unknown";
     v.path = path;
@@ -185,10 +186,11 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
         return v;
     }
     v.exists = true;
-    const PeImage image = ReadPeImage(c.files, path, view);
+    const PeTables* read = tables ? &tables() : nullptr;
+    PeImage image = read != nullptr ? read->image : ReadPeImage(c.files, path, view);
     if (!image.readable) {
         v.code = kDllUnreadable;
-        v.status = image.status;
+        v.status = read != nullptr ? read->status : image.status;
         return v;
     }
     v.machine = image.pe ? MachineName(image.machine) : "other";
@@ -202,7 +204,7 @@ DllVerdict JudgeDll(Context& c, const std::string& path, RegView view) {
     v.code = good ? nullptr : x64 ? kDllNotX64 : kDllNotX86;
     if (good) {
         // A DLL of the right machine that the loader refuses to map loads nowhere.
-        v.mapFault = ReadPeMapFault(c.files, path, view);
+        v.mapFault = read != nullptr ? MapFaultOf(*read) : ReadPeMapFault(c.files, path, view);
         if (!v.mapFault.empty()) v.code = kDllUnreadable;
     }
     return v;

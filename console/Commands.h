@@ -105,7 +105,10 @@ struct DllVerdict {
     // "missing" (no file), or "unknown" (a relative path, or unreadable).
     std::string machine;
 };
-DllVerdict JudgeDll(Context& c, const std::string& path, RegView view);
+// With `tables`, the file is not read again: the headers come from the
+// tables that it gives, read once for every question about the file.
+DllVerdict JudgeDll(Context& c, const std::string& path, RegView view,
+                    const std::function<const PeTables&()>& tables = nullptr);
 // What is wrong with it, in words (console/Messages.cpp); empty for a good DLL.
 std::string DllMessage(const DllVerdict& verdict);
 

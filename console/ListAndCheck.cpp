@@ -272,7 +272,16 @@ Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values
     const RegistryValue* driver = FindValue(values, "Driver");
     h.named = driver != nullptr && PathOf(c.system, *driver, view, h.path) && !h.path.empty();
     if (!h.named) return h;
-    h.dll = JudgeDll(c, h.path, view);
+    // One read of the Driver DLL serves its verdict, the doctor, its facts
+    // and, through the same open file, who may replace it.
+    FileAccess own;
+    bool ownRead = false;
+    h.dll = JudgeDll(c, h.path, view, [&]() -> const PeTables& {
+        return doctor.Read(h.path, view, [&](OpenedFile& file) {
+            own.status = file.ReadAccess(own.access);
+            ownRead = true;
+        });
+    });
     const RegistryValue* setup = FindValue(values, "Setup");
     if (setup == nullptr || !PathOf(c.system, *setup, view, h.setup)) h.setup.clear();
     if (h.dll.code != nullptr) {
@@ -281,13 +290,15 @@ Health Judge(Context& c, Readers& readers, const std::vector<NamedValue>& values
         h.found.Add(p);
         h.fileError = !h.dll.exists ? 126 : h.dll.machine == "unknown" ? 5 : 193;
         if (h.dll.exists) h.diagnosis.driver = doctor.Describe(h.path, view);
+        doctor.LetGo(h.path, view);
         AddAccess(h.found, FlaggedFindings(h.path, h.setup));
         AddSignatureFindings(h);
         return h;
     }
     h.diagnosis = doctor.Diagnose(h.path, h.setup, view);
     for (const DoctorFinding& f : h.diagnosis.problems) AddFinding(h.found, f);
-    AddAccess(h.found, readers.access.Judge(h.path, h.setup, h.diagnosis, view));
+    AddAccess(h.found,
+              readers.access.Judge(h.path, h.setup, h.diagnosis, view, ownRead ? &own : nullptr));
     for (const DoctorFinding& f : h.diagnosis.warnings) AddFinding(h.found, f);
     // Which DLLs the walk met is not shown: a run over many drivers keeps none.
     std::vector<std::string>().swap(h.diagnosis.found);

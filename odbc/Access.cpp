@@ -303,9 +303,16 @@ const AccessList* AccessJudge::Read(const std::string& path, RegView view, std::
     return found->second.status == 0 ? &found->second.access : nullptr;
 }
 
-bool AccessJudge::FileExposed(const std::string& path, RegView view, AccessFinding& finding) {
+bool AccessJudge::FileExposed(const std::string& path, RegView view, AccessFinding& finding,
+                              const FileAccess* own) {
     auto check = [&](const std::string& object, AccessRole role) {
-        const AccessList* access = Read(object, view);
+        const AccessList* access = nullptr;
+        if (role == AccessRole::File && own != nullptr) {
+            // A descriptor that cannot be read says nothing either way.
+            access = own->status == 0 ? &own->access : nullptr;
+        } else {
+            access = Read(object, view);
+        }
         if (access == nullptr) return false;
         const Exposure x = Exposed(*access, role);
         if (!x.exposed) return false;
@@ -326,13 +333,16 @@ bool AccessJudge::FileExposed(const std::string& path, RegView view, AccessFindi
 
 std::vector<AccessFinding> AccessJudge::Judge(const std::string& driverPath,
                                               const std::string& setupPath,
-                                              const DriverDiagnosis& diagnosis, RegView view) {
+                                              const DriverDiagnosis& diagnosis, RegView view,
+                                              const FileAccess* driverAccess) {
     std::vector<AccessFinding> found;
     std::set<std::string> reported;  // objects at fault, upper case: each said once
     auto file = [&](const std::string& path, const char* code, bool setup,
-                    const std::vector<std::string>& chain) {
+                    const std::vector<std::string>& chain, const FileAccess* own = nullptr) {
         AccessFinding f;
-        if (!FileExposed(path, view, f) || !reported.insert(text::Upper(f.object)).second) return;
+        if (!FileExposed(path, view, f, own) || !reported.insert(text::Upper(f.object)).second) {
+            return;
+        }
         f.code = code;
         f.dll = path;
         f.setupRole = setup;
@@ -340,8 +350,16 @@ std::vector<AccessFinding> AccessJudge::Judge(const std::string& driverPath,
         found.push_back(std::move(f));
     };
     const bool setup = !setupPath.empty() && text::Upper(setupPath) != text::Upper(driverPath);
-    file(driverPath, kDllWritableByUsers, false, {});
-    if (setup) file(setupPath, kSetupWritableByUsers, true, {});
+    // The Driver and Setup DLLs' own descriptors are the driver's alone:
+    // read for it, and not kept.
+    auto own = [&](const std::string& path, FileAccess& read) -> const FileAccess* {
+        read.status = files_.ReadAccess(path, view, read.access);
+        return &read;
+    };
+    FileAccess driverRead, setupRead;
+    file(driverPath, kDllWritableByUsers, false, {},
+         driverAccess != nullptr ? driverAccess : own(driverPath, driverRead));
+    if (setup) file(setupPath, kSetupWritableByUsers, true, {}, own(setupPath, setupRead));
     for (const DriverDiagnosis::Lookup& l : diagnosis.lookups) {
         // Windows' own DLLs are as safe as the system folder.
         if (!l.path.empty() && !l.system) {

@@ -90,7 +90,16 @@ struct AccessFinding {
 std::vector<AccessFinding> FlaggedFindings(const std::string& driverPath,
                                            const std::string& setupPath);
 
-// Reads each path's descriptor once, however many drivers and files ask.
+// A file's owner and DACL as read with the file (OpenedFile::ReadAccess),
+// or the system's reason they could not be (`status`).
+struct FileAccess {
+    std::int32_t status = 0;
+    AccessList access;
+};
+
+// Reads each folder's descriptor once, however many drivers and files ask,
+// and each file's that drivers share below them; a Driver or Setup DLL's
+// own is read for its driver and not kept.
 class AccessJudge {
   public:
     explicit AccessJudge(FileSystem& files) : files_(files) {}
@@ -101,12 +110,16 @@ class AccessJudge {
     // before each dependency, or the folder above one that is not there.
     // Each object at fault is reported once, under the first of these that
     // meets it.
+    // `driverAccess`, when given, is the Driver DLL's own, read with it.
     std::vector<AccessFinding> Judge(const std::string& driverPath, const std::string& setupPath,
-                                     const DriverDiagnosis& diagnosis, RegView view);
+                                     const DriverDiagnosis& diagnosis, RegView view,
+                                     const FileAccess* driverAccess = nullptr);
 
     // The file, its folder and every folder above it up to the root: the
-    // first object a broad group can use to replace the file.
-    bool FileExposed(const std::string& path, RegView view, AccessFinding& finding);
+    // first object a broad group can use to replace the file. `own`, when
+    // given, is the file's own descriptor, or says to read it and not keep it.
+    bool FileExposed(const std::string& path, RegView view, AccessFinding& finding,
+                     const FileAccess* own = nullptr);
 
   private:
     // The path's descriptor, or null with the system's reason in `status`.

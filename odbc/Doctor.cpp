@@ -142,6 +142,17 @@ struct Doctor::Walk {
     // Spliced lookups that tell the access judge nothing new: by the
     // folders searched before, and the file found outside the system folder.
     std::set<std::string> lookedUp;
+    // Judging a subtree to share: the names it looked up already. A name
+    // is found the same way wherever it is imported (an API set looked for
+    // as a file: by the same importer), so only its first lookup can tell
+    // a driver's walk something new; the others are not kept.
+    std::set<std::string> lookupNames;
+    bool NewLookup(const std::string& importer, const std::string& name) {
+        if (resolutions == nullptr) return true;
+        std::string key = text::Upper(name);
+        if (IsApiSetName(name)) key += "|" + text::Upper(importer);
+        return lookupNames.insert(std::move(key)).second;
+    }
 
     std::vector<std::string> Chain(std::size_t node) const {
         std::vector<std::string> chain;
@@ -236,6 +247,12 @@ Doctor::Doctor(FileSystem& files, Registry& registry, System& system)
 
 Doctor::~Doctor() = default;
 
+Doctor::Work Doctor::Done() const {
+    Work work{walked_, tables_.size(), diagnoses_.size() + described_.size(), 0, inspected_.size()};
+    for (const auto& [key, subtree] : subtrees_) work.sharedLookups += subtree->lookups.size();
+    return work;
+}
+
 const PeTables& Doctor::Tables(const std::string& path, RegView view) {
     const std::string key = TableKey(path, view);
     auto found = tables_.find(key);
@@ -250,6 +267,33 @@ const PeTables& Doctor::Tables(const std::string& path, RegView view) {
 }
 
 void Doctor::Forget(const std::string& path, RegView view) { tables_.erase(TableKey(path, view)); }
+
+namespace {
+
+RegView FileView(RegView requested) {
+    return requested == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32;
+}
+
+}  // namespace
+
+const PeTables& Doctor::Read(const std::string& path, RegView requested,
+                             const std::function<void(OpenedFile&)>& whileOpen) {
+    const RegView view = FileView(requested);
+    const std::string key = TableKey(path, view);
+    auto found = tables_.find(key);
+    if (found == tables_.end()) {
+        found = tables_
+                    .emplace(key, std::make_unique<PeTables>(
+                                      ReadPeTables(files_, path, view, true, whileOpen)))
+                    .first;
+    }
+    return *found->second;
+}
+
+void Doctor::LetGo(const std::string& path, RegView requested) {
+    const RegView view = FileView(requested);
+    if (dependencies_.count(TableKey(path, view)) == 0) Forget(path, view);
+}
 
 FileFacts Doctor::Inspect(const std::string& path, RegView view) {
     const std::string key = text::Upper(path) + "|" + std::to_string(static_cast<int>(view));
@@ -272,7 +316,7 @@ bool Unsigned(const PeTables& t) {
 }  // namespace
 
 DllFacts Doctor::Describe(const std::string& path, RegView requested) {
-    const RegView view = requested == RegView::Bits64 ? RegView::Bits64 : RegView::Bits32;
+    const RegView view = FileView(requested);
     const std::string key = TableKey(path, view);
     auto known = described_.find(key);
     if (known != described_.end()) return known->second;
@@ -642,7 +686,7 @@ void Doctor::Edge(Walk& w, std::size_t node, const PeImportedDll& import, bool d
     const Resolved r = Find(w, import.dll, FileName(w.nodes[node].path));
     std::vector<std::string> chain = w.Chain(node);
     if (r.kind == Resolved::kApiSet || r.kind == Resolved::kSideBySide) return;
-    if (r.searched && !delayed) {
+    if (r.searched && !delayed && w.NewLookup(FileName(w.nodes[node].path), import.dll)) {
         // Where a DLL could be put for the loader to take first.
         DriverDiagnosis::Lookup l;
         l.chain = chain;
@@ -741,9 +785,13 @@ Doctor::Resolved Doctor::Find(Walk& w, const std::string& name, const std::strin
 
 const Doctor::Subtree* Doctor::SubtreeOf(Walk& w, std::size_t node) {
     const Place& place = *w.place;
-    const std::string identity = IdentityOf(w.nodes[node].path, place.view);
-    if (identity.empty()) return nullptr;  // walked where it is met
     const bool system = w.nodes[node].system;
+    // Windows' own DLLs are reached by one path each, in the system
+    // folder, which names the file for the whole run; any other DLL by the
+    // file's identity, however it is reached.
+    const std::string identity = system ? TableKey(w.nodes[node].path, place.view)
+                                        : IdentityOf(w.nodes[node].path, place.view);
+    if (identity.empty()) return nullptr;  // walked where it is met
     const std::string key = identity + "|" + std::to_string(static_cast<int>(place.view)) +
                             (system ? "|system" : "|other");
     const std::string folder = text::Upper(w.ownFolder);
@@ -818,6 +866,7 @@ void Doctor::Splice(Walk& w, std::size_t node, const Subtree& s) {
         // finding (the first such lookup names each folder), so it is not
         // kept.
         if (w.resolutions == nullptr && !w.lookedUp.insert(looked.keys[i]).second) continue;
+        if (!w.NewLookup(s.lookups[i].importer, s.lookups[i].name)) continue;
         DriverDiagnosis::Lookup l = s.lookups[i];
         std::vector<std::string> chain = prefix;
         chain.insert(chain.end(), l.chain.begin() + 1, l.chain.end());
@@ -872,7 +921,8 @@ void Doctor::WalkFrom(Walk& w, const std::string& rootPath, bool setup) {
     w.setup = setup;
     w.ownFolder = Folder(rootPath);
     const std::string file = FileName(rootPath);
-    const FileFacts facts = Inspect(rootPath, place.view);
+    // The Driver or Setup DLL is the driver's own: asked for it, not kept.
+    const FileFacts facts = files_.Inspect(rootPath, place.view);
     const PeTables& t = Tables(rootPath, place.view);
     bool usable = false;
     DoctorFinding f;

@@ -258,15 +258,27 @@ class Doctor {
     // The parsed file, read on first use; the version resource only where
     // Describe asked for it.
     const PeTables& Tables(const std::string& path, RegView view);
+    // A Driver or Setup DLL's tables, version resource included: the one
+    // read of the file that its verdict, Describe and Diagnose all use.
+    // LetGo drops them once the driver is judged, unless another driver's
+    // walk needs them.
+    // `whileOpen` as ReadPeTables takes it, when the file is read here.
+    const PeTables& Read(const std::string& path, RegView requested,
+                         const std::function<void(OpenedFile&)>& whileOpen = nullptr);
+    void LetGo(const std::string& path, RegView requested);
 
     // How much the run has done: DLLs whose imports were walked, the files
-    // whose tables are held, and the drivers' verdicts and DLLs' facts kept.
+    // whose tables are held, the drivers' verdicts and DLLs' facts kept, and
+    // the lookups that the shared subtrees hold, and the paths whose facts
+    // (FileSystem::Inspect) are held.
     struct Work {
         std::size_t walked = 0;
         std::size_t held = 0;
         std::size_t kept = 0;
+        std::size_t sharedLookups = 0;
+        std::size_t inspected = 0;
     };
-    Work Done() const { return {walked_, tables_.size(), diagnoses_.size() + described_.size()}; }
+    Work Done() const;
 
     // Whether each driver's verdict (and each Driver or Setup DLL's facts)
     // is kept for the next driver that names the same files. A run that

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/Hex.h"
@@ -112,11 +113,11 @@ PeReason In(PeReason why, PeReason::Part part, const std::string& dll = {}) {
     return why;
 }
 
-// The file as a run of chunks, read on demand and kept.
+// The file as a run of chunks, read on demand and kept, the file opened
+// once for all of them.
 class FileWindow {
   public:
-    FileWindow(FileSystem& files, const std::string& path, RegView view, PeTables& tables)
-        : files_(files), path_(path), view_(view), tables_(tables) {}
+    FileWindow(OpenedFile& file, PeTables& tables) : file_(file), tables_(tables) {}
 
     // Copies up to `count` bytes from `offset` into `out`, fewer where the
     // file ends or cannot be read; the number copied.
@@ -153,7 +154,7 @@ class FileWindow {
         std::vector<std::uint8_t> bytes;
         ++tables_.reads;
         tables_.bytesRead += kChunk;
-        const std::int32_t got = files_.ReadBytes(path_, view_, start, kChunk, bytes);
+        const std::int32_t got = file_.Read(start, kChunk, bytes);
         if (got != 0) {
             status = got;
             return nullptr;
@@ -163,9 +164,7 @@ class FileWindow {
         return &chunks_.emplace(index, std::move(bytes)).first->second;
     }
 
-    FileSystem& files_;
-    const std::string& path_;
-    RegView view_;
+    OpenedFile& file_;
     PeTables& tables_;
     std::map<std::uint64_t, std::vector<std::uint8_t>> chunks_;
     std::uint64_t end_ = ~std::uint64_t{0};  // the end of the file, once a read met it
@@ -580,11 +579,11 @@ PeReason MapFault(const PeTables& t, std::uint32_t sizeOfImage, std::uint64_t ta
     return {};
 }
 
-PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool headersOnly,
-                bool withVersion) {
+PeTables ReadPe(FileSystem& files, OpenedFile& opened, const std::string& path, RegView view,
+                bool headersOnly, bool withVersion) {
     PeTables t;
     t.versionRead = withVersion;
-    FileWindow file(files, path, view, t);
+    FileWindow file(opened, t);
     std::uint8_t dos[kDosHeaderSize];
     const std::size_t got = file.ReadUpTo(0, sizeof dos, dos);
     if (file.status != 0) {
@@ -685,6 +684,7 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
     const FileFacts facts = files.Inspect(path, view);
     t.mapFault = MapFault(t, sizeOfImage, optionalAt + optionalSize + sections.size(),
                           facts.exists && !facts.folder, facts.size);
+    t.headersRead = true;
     if (headersOnly) return t;
 
     ImageView image(file, t);
@@ -717,14 +717,24 @@ PeTables ReadPe(FileSystem& files, const std::string& path, RegView view, bool h
 
 }  // namespace
 
-PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view, bool withVersion) {
-    return ReadPe(files, path, view, false, withVersion);
+PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view, bool withVersion,
+                      const std::function<void(OpenedFile&)>& whileOpen) {
+    const std::unique_ptr<OpenedFile> opened = files.OpenForReading(path, view);
+    PeTables t = ReadPe(files, *opened, path, view, false, withVersion);
+    if (whileOpen) whileOpen(*opened);
+    return t;
 }
 
 PeReason ReadPeMapFault(FileSystem& files, const std::string& path, RegView view) {
-    const PeTables t = ReadPe(files, path, view, true, false);
-    // Headers the reader cannot get through are headers the loader cannot map.
-    return t.mapFault.empty() && t.image.pe ? t.cannotRead : t.mapFault;
+    const std::unique_ptr<OpenedFile> opened = files.OpenForReading(path, view);
+    return MapFaultOf(ReadPe(files, *opened, path, view, true, false));
+}
+
+PeReason MapFaultOf(const PeTables& t) {
+    // Headers the reader cannot get through are headers the loader cannot
+    // map; what went wrong past them is the tables' own.
+    if (!t.mapFault.empty() || !t.image.pe || t.headersRead) return t.mapFault;
+    return t.cannotRead;
 }
 
 const PeExport* FindExport(const PeTables& tables, const std::string& name) {

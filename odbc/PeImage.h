@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace tolvane {
 
 class FileSystem;
+class OpenedFile;
 
 // The machine numbers of the PE file header that the programs name.
 inline constexpr std::uint16_t kMachineX86 = machine::kX86;
@@ -182,6 +184,8 @@ struct PeTables {
     // What the file looks like when it is not a PE image: "empty", "text",
     // "data", or "ne-dll" for a 16-bit DLL.
     const char* notPeKind = "";
+    // The headers and the section table were read whole.
+    bool headersRead = false;
     // How much was read: calls to ReadBytes and bytes asked for.
     std::size_t reads = 0;
     std::uint64_t bytesRead = 0;
@@ -189,16 +193,20 @@ struct PeTables {
 
 // Reads the headers and the tables of the file at `path`, as the driver
 // manager of `view` sees it, in a few large reads, each part of the file
-// at most once. Without `withVersion` the version resource is left unread
-// (and `version` absent): the loader does not need it.
+// at most once, the file opened once. Without `withVersion` the version
+// resource is left unread (and `version` absent): the loader does not need
+// it. `whileOpen`, when given, is called with the file before it is closed.
 PeTables ReadPeTables(FileSystem& files, const std::string& path, RegView view,
-                      bool withVersion = true);
+                      bool withVersion = true,
+                      const std::function<void(OpenedFile&)>& whileOpen = nullptr);
 
 // The `mapFault` of the file at `path`, read from its headers and section
 // table only, or why those headers cannot be read (cut short, a section
 // table past the end): empty when the loader can map it, or when it is no
 // PE image.
 PeReason ReadPeMapFault(FileSystem& files, const std::string& path, RegView view);
+// The same, from tables already read.
+PeReason MapFaultOf(const PeTables& tables);
 
 // The export of `name` (exact case), or of `ordinal`; null when there is none.
 const PeExport* FindExport(const PeTables& tables, const std::string& name);

@@ -29,7 +29,30 @@ constexpr std::uint32_t kCertLast = 0x800B0112;
 constexpr std::uint32_t kAsn1First = 0x80093100;
 constexpr std::uint32_t kAsn1Last = 0x800931FF;
 
+// Each read a ReadBytes of its own.
+class ReadEachTime : public OpenedFile {
+  public:
+    ReadEachTime(FileSystem& files, const std::string& path, RegView view)
+        : files_(files), path_(path), view_(view) {}
+    std::int32_t Read(std::uint64_t offset, std::size_t count,
+                      std::vector<std::uint8_t>& bytes) override {
+        return files_.ReadBytes(path_, view_, offset, count, bytes);
+    }
+    std::int32_t ReadAccess(AccessList& access) override {
+        return files_.ReadAccess(path_, view_, access);
+    }
+
+  private:
+    FileSystem& files_;
+    std::string path_;
+    RegView view_;
+};
+
 }  // namespace
+
+std::unique_ptr<OpenedFile> FileSystem::OpenForReading(const std::string& path, RegView view) {
+    return std::make_unique<ReadEachTime>(*this, path, view);
+}
 
 SignatureKind SignatureKindOf(std::uint32_t result) {
     switch (result) {

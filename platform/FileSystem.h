@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,17 @@ SignatureKind SignatureKindOf(std::uint32_t result);
 // "valid", "untrusted", "none", "invalid"; empty for Unknown.
 const char* SignatureName(SignatureKind kind);
 
+// A file opened once for several reads: each as FileSystem::ReadBytes
+// reads, without opening the file again; and its owner and DACL, as
+// FileSystem::ReadAccess reads them.
+class OpenedFile {
+  public:
+    virtual ~OpenedFile() = default;
+    virtual std::int32_t Read(std::uint64_t offset, std::size_t count,
+                              std::vector<std::uint8_t>& bytes) = 0;
+    virtual std::int32_t ReadAccess(AccessList& access) = 0;
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -96,6 +108,11 @@ class FileSystem {
     // could not be opened or read (a folder is refused).
     virtual std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                                    std::size_t count, std::vector<std::uint8_t>& bytes) = 0;
+    // The file at `path` for several reads, opened as ReadBytes opens it
+    // when first read, and held open until the object goes; a read that
+    // cannot open it gives the reason as ReadBytes would. By default each
+    // read is a ReadBytes of its own.
+    virtual std::unique_ptr<OpenedFile> OpenForReading(const std::string& path, RegView view);
     // The names of the entries in `folder` that match `pattern` ("*" and "?"
     // as FindFirstFileEx takes them), files and folders, without "." and
     // "..", the folder seen as in Inspect. 0, with no names when none

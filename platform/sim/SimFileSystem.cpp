@@ -160,6 +160,49 @@ FileFacts SimFileSystem::Inspect(const std::string& path, RegView view) {
 
 std::int32_t SimFileSystem::ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                                       std::size_t count, std::vector<std::uint8_t>& bytes) {
+    if (!held_) ++opens[Key(Seen(path, view))];
+    return Contents(path, view, offset, count, bytes);
+}
+
+class SimFileSystem::Opened : public OpenedFile {
+  public:
+    Opened(SimFileSystem& files, const std::string& path, RegView view)
+        : files_(files), path_(path), view_(view) {}
+    std::int32_t Read(std::uint64_t offset, std::size_t count,
+                      std::vector<std::uint8_t>& bytes) override {
+        // Through ReadBytes, which a test's files may count or change,
+        // not counted as an open of its own.
+        Open();
+        files_.held_ = true;
+        const std::int32_t status = files_.ReadBytes(path_, view_, offset, count, bytes);
+        files_.held_ = false;
+        return status;
+    }
+    std::int32_t ReadAccess(AccessList& access) override {
+        Open();
+        files_.held_ = true;
+        const std::int32_t status = files_.ReadAccess(path_, view_, access);
+        files_.held_ = false;
+        return status;
+    }
+
+  private:
+    void Open() {
+        if (!opened_) ++files_.opens[Key(files_.Seen(path_, view_))];
+        opened_ = true;
+    }
+    SimFileSystem& files_;
+    std::string path_;
+    RegView view_;
+    bool opened_ = false;
+};
+
+std::unique_ptr<OpenedFile> SimFileSystem::OpenForReading(const std::string& path, RegView view) {
+    return std::make_unique<Opened>(*this, path, view);
+}
+
+std::int32_t SimFileSystem::Contents(const std::string& path, RegView view, std::uint64_t offset,
+                                     std::size_t count, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     const std::string seen = Seen(path, view);
     const FileFacts facts = Inspect(path, view);
@@ -265,6 +308,7 @@ void SimFileSystem::SetAccess(const std::string& path, AccessList access) {
 
 std::int32_t SimFileSystem::ReadAccess(const std::string& path, RegView view, AccessList& access) {
     const std::string seen = Key(Seen(path, view));
+    if (!held_) ++opens[seen];
     ++accessReads[seen];
     auto failed = failures_.find(seen);
     if (failed != failures_.end()) return failed->second;

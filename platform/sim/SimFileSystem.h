@@ -30,6 +30,12 @@ class SimFileSystem : public FileSystem {
     FileFacts Inspect(const std::string& path, RegView view) override;
     std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                            std::size_t count, std::vector<std::uint8_t>& bytes) override;
+    // Reads as ReadBytes reads, the file opened once (counted in `opens`)
+    // and its descriptor read as ReadAccess reads it.
+    std::unique_ptr<OpenedFile> OpenForReading(const std::string& path, RegView view) override;
+    // How often each file was opened, by upper-case path: each ReadBytes,
+    // each ReadAccess, each file opened for reading that was read.
+    std::map<std::string, int> opens;
     // A folder is there when added or when anything was added under it.
     std::int32_t ListFolder(const std::string& folder, const std::string& pattern, RegView view,
                             std::vector<std::string>& names) override;
@@ -73,6 +79,10 @@ class SimFileSystem : public FileSystem {
     std::map<std::string, int> accessReads;  // by upper-case path, as read
 
   private:
+    class Opened;
+    bool held_ = false;  // reading a file opened for reading
+    std::int32_t Contents(const std::string& path, RegView view, std::uint64_t offset,
+                          std::size_t count, std::vector<std::uint8_t>& bytes);
     std::map<std::string, std::vector<std::uint8_t>> contents_;  // keyed by upper-case path
     std::set<std::string> unreadable_;                           // the same
     std::map<std::string, std::int32_t> failures_;               // the same

@@ -165,42 +165,63 @@ FileFacts Win32FileSystem::Inspect(const std::string& path, RegView view) {
     return facts;
 }
 
-std::int32_t Win32FileSystem::ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
-                                        std::size_t count, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    std::wstring wide;
-    if (!SystemPath(path, wide)) return ERROR_INVALID_NAME;
-    // Others may have the file open, to read, write or delete it (a loaded
-    // DLL is, an installer's copy may be). A folder does not open this way,
-    // so it is refused.
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    DWORD error = 0;
-    {
-        RedirectionOff off(view == RegView::Bits64);
-        opened = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        error = ::GetLastError();
+namespace {
+
+// A SID as its string form, which is digits, letters and dashes only;
+// empty when the system cannot say it.
+std::string SidText(PSID sid) {
+    if (sid == nullptr) return std::string();
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text) || text == nullptr) return std::string();
+    std::string narrow;
+    for (const wchar_t* c = text; *c != L'\0'; ++c)
+        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    ::LocalFree(text);
+    return narrow;
+}
+
+// The owner and the DACL of a descriptor as the portable list holds them.
+void AccessOf(PSID owner, PACL dacl, AccessList& access) {
+    access.owner = SidText(owner);
+    access.hasDacl = dacl != nullptr;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace) || ace == nullptr) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        AccessEntry entry;
+        entry.flags = header->AceFlags;
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
+            header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            // Both kinds share one layout: the header, the mask, the SID.
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            entry.type = header->AceType == ACCESS_ALLOWED_ACE_TYPE ? AccessEntry::Type::Allow
+                                                                    : AccessEntry::Type::Deny;
+            entry.mask = allowed->Mask;
+            entry.sid = SidText(&allowed->SidStart);
+        } else {
+            entry.type = AccessEntry::Type::Other;
+        }
+        access.entries.push_back(std::move(entry));
     }
-    OwnedHandle file(opened);
-    if (!file.Valid()) return static_cast<std::int32_t>(error);
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0)
-        return static_cast<std::int32_t>(::GetLastError());
-    const auto length = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// Up to `count` bytes from `offset` of the open file `length` bytes long.
+std::int32_t ReadOpen(HANDLE file, std::uint64_t length, std::uint64_t offset, std::size_t count,
+                      std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     if (offset >= length || count == 0) return 0;
     // Never more than the file holds past the offset, however much is asked.
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!::SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN))
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
         return static_cast<std::int32_t>(::GetLastError());
     bytes.resize(wanted);
     std::size_t done = 0;
     while (done < wanted) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wanted - done, 1u << 20));
         DWORD read = 0;
-        if (!::ReadFile(file.Get(), bytes.data() + done, chunk, &read, nullptr)) {
+        if (!::ReadFile(file, bytes.data() + done, chunk, &read, nullptr)) {
             const auto status = static_cast<std::int32_t>(::GetLastError());
             bytes.clear();
             return status;
@@ -210,6 +231,100 @@ std::int32_t Win32FileSystem::ReadBytes(const std::string& path, RegView view, s
     }
     bytes.resize(done);
     return 0;
+}
+
+// The file opened for reading (`file`, to be closed by the caller when
+// valid), with its length: 0, or the system's reason it could not be.
+// Others may have the file open, to read, write or delete it (a loaded DLL
+// is, an installer's copy may be). A folder does not open this way, so it
+// is refused.
+std::int32_t OpenToRead(const std::wstring& wide, RegView view, HANDLE& file,
+                        std::uint64_t& length) {
+    DWORD error = 0;
+    {
+        RedirectionOff off(view == RegView::Bits64);
+        file = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = ::GetLastError();
+    }
+    if (file == INVALID_HANDLE_VALUE) return static_cast<std::int32_t>(error);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0)
+        return static_cast<std::int32_t>(::GetLastError());
+    length = static_cast<std::uint64_t>(size.QuadPart);
+    return 0;
+}
+
+// Opened on the first read, and closed with the object.
+class Win32OpenedFile : public OpenedFile {
+  public:
+    Win32OpenedFile(std::wstring wide, std::int32_t status, RegView view)
+        : wide_(std::move(wide)), status_(status), view_(view) {}
+    ~Win32OpenedFile() override {
+        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    }
+    Win32OpenedFile(const Win32OpenedFile&) = delete;
+    Win32OpenedFile& operator=(const Win32OpenedFile&) = delete;
+    std::int32_t Read(std::uint64_t offset, std::size_t count,
+                      std::vector<std::uint8_t>& bytes) override {
+        bytes.clear();
+        if (!Open()) return status_;
+        return ReadOpen(file_, length_, offset, count, bytes);
+    }
+    // GENERIC_READ includes READ_CONTROL: the descriptor comes through the
+    // handle, with no second open.
+    std::int32_t ReadAccess(AccessList& access) override {
+        access = AccessList();
+        if (!Open()) return status_;
+        PSID owner = nullptr;
+        PACL dacl = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const DWORD status = ::GetSecurityInfo(
+            file_, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+            nullptr, &dacl, nullptr, &descriptor);
+        if (status != ERROR_SUCCESS) return static_cast<std::int32_t>(status);
+        AccessOf(owner, dacl, access);
+        ::LocalFree(descriptor);
+        return 0;
+    }
+
+  private:
+    bool Open() {
+        if (!opened_) {
+            opened_ = true;
+            if (status_ == 0) status_ = OpenToRead(wide_, view_, file_, length_);
+        }
+        return status_ == 0;
+    }
+
+    std::wstring wide_;
+    std::int32_t status_;
+    RegView view_;
+    bool opened_ = false;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::uint64_t length_ = 0;
+};
+
+}  // namespace
+
+std::int32_t Win32FileSystem::ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
+                                        std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::wstring wide;
+    if (!SystemPath(path, wide)) return ERROR_INVALID_NAME;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    std::uint64_t length = 0;
+    const std::int32_t status = OpenToRead(wide, view, opened, length);
+    OwnedHandle file(opened);
+    if (status != 0) return status;
+    return ReadOpen(file.Get(), length, offset, count, bytes);
+}
+
+std::unique_ptr<OpenedFile> Win32FileSystem::OpenForReading(const std::string& path, RegView view) {
+    std::wstring wide;
+    const std::int32_t status = SystemPath(path, wide) ? 0 : ERROR_INVALID_NAME;
+    return std::make_unique<Win32OpenedFile>(std::move(wide), status, view);
 }
 
 std::int32_t Win32FileSystem::ListFolder(const std::string& folder, const std::string& pattern,
@@ -273,23 +388,6 @@ FileIdentity Win32FileSystem::Identify(const std::string& path, RegView view) {
     return id;
 }
 
-namespace {
-
-// A SID as its string form, which is digits, letters and dashes only;
-// empty when the system cannot say it.
-std::string SidText(PSID sid) {
-    if (sid == nullptr) return std::string();
-    LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &text) || text == nullptr) return std::string();
-    std::string narrow;
-    for (const wchar_t* c = text; *c != L'\0'; ++c)
-        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
-    ::LocalFree(text);
-    return narrow;
-}
-
-}  // namespace
-
 std::int32_t Win32FileSystem::ReadAccess(const std::string& path, RegView view,
                                          AccessList& access) {
     access = AccessList();
@@ -306,27 +404,7 @@ std::int32_t Win32FileSystem::ReadAccess(const std::string& path, RegView view,
                                          &owner, nullptr, &dacl, nullptr, &descriptor);
     }
     if (status != ERROR_SUCCESS) return static_cast<std::int32_t>(status);
-    access.owner = SidText(owner);
-    access.hasDacl = dacl != nullptr;
-    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-        void* ace = nullptr;
-        if (!::GetAce(dacl, i, &ace) || ace == nullptr) continue;
-        const auto* header = static_cast<const ACE_HEADER*>(ace);
-        AccessEntry entry;
-        entry.flags = header->AceFlags;
-        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
-            header->AceType == ACCESS_DENIED_ACE_TYPE) {
-            // Both kinds share one layout: the header, the mask, the SID.
-            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-            entry.type = header->AceType == ACCESS_ALLOWED_ACE_TYPE ? AccessEntry::Type::Allow
-                                                                    : AccessEntry::Type::Deny;
-            entry.mask = allowed->Mask;
-            entry.sid = SidText(&allowed->SidStart);
-        } else {
-            entry.type = AccessEntry::Type::Other;
-        }
-        access.entries.push_back(std::move(entry));
-    }
+    AccessOf(owner, dacl, access);
     ::LocalFree(descriptor);
     return 0;
 }

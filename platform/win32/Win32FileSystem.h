@@ -34,6 +34,8 @@ class Win32FileSystem : public FileSystem {
     FileFacts Inspect(const std::string& path, RegView view) override;
     std::int32_t ReadBytes(const std::string& path, RegView view, std::uint64_t offset,
                            std::size_t count, std::vector<std::uint8_t>& bytes) override;
+    // One CreateFileW as in ReadBytes, on the first read, for every read.
+    std::unique_ptr<OpenedFile> OpenForReading(const std::string& path, RegView view) override;
     // FindFirstFileExW and FindNextFileW, with the redirection as in Inspect.
     std::int32_t ListFolder(const std::string& folder, const std::string& pattern, RegView view,
                             std::vector<std::string>& names) override;

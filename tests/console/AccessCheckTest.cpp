@@ -364,5 +364,22 @@ TEST_F(ConsoleFixture, ListReadsEachDescriptorOnce) {
     for (const auto& [path, reads] : files.accessReads) EXPECT_EQ(reads, 1) << path;
 }
 
+// list opens each driver's own DLL once: its verdict, its tables, its
+// version resource and its descriptor all come from that one open.
+TEST_F(ConsoleFixture, ListOpensEachDriversDllOnce) {
+    files.AddFile(std::string("C:\\Drivers\\") + kHelperFile, Helper());
+    std::vector<std::string> dlls;
+    for (int i = 0; i < 3; ++i) {
+        dlls.push_back("C:\\Drivers\\drv" + std::to_string(i) + ".dll");
+        files.AddFile(dlls.back(), Importing(kHelperFile));
+        Installed(registry, "Driver " + std::to_string(i), dlls.back());
+    }
+    EXPECT_EQ(Run({"list"}), 0) << out << err;
+    for (const std::string& dll : dlls) {
+        EXPECT_EQ(files.opens[text::Upper(dll)], 1) << dll;
+        EXPECT_EQ(files.accessReads[text::Upper(dll)], 1) << dll;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -42,6 +42,11 @@ class CountingFiles : public sim::SimFileSystem {
         ++signatures[text::Upper(path)];
         return SimFileSystem::Signature(path, view);
     }
+    FileIdentity Identify(const std::string& path, RegView view) override {
+        ++identified[text::Upper(path)];
+        return SimFileSystem::Identify(path, view);
+    }
+    std::map<std::string, int> identified;
     std::map<std::string, int> reads;
     std::map<std::string, int> signatures;  // the Driver and Setup DLLs' only
 };
@@ -925,6 +930,32 @@ TEST(Doctor, WindowsOwnDllsAreJudgedOnceForEveryDriver) {
     EXPECT_EQ(last.walked - first.walked, std::size_t{kDrivers - 1});
     EXPECT_EQ(last.held, first.held);
     for (const auto& [file, count] : m.files.reads) EXPECT_EQ(count, 1) << file;
+    // Windows' own DLLs are known by their path in the system folder.
+    EXPECT_TRUE(m.files.identified.empty()) << ::testing::PrintToString(m.files.identified);
+}
+
+// A DLL that many of Windows' own DLLs import is looked up once in each
+// shared subtree that reaches it, not once per importer.
+TEST(Doctor, ASharedSubtreeHoldsEachNameItLooksUpOnce) {
+    for (const std::size_t importers : {2, 4}) {
+        Machine m;
+        PeRecipe user32 = WithExports(Dll(), {"MessageBoxA"});
+        for (std::size_t i = 0; i < importers; ++i) {
+            const std::string name = "mid" + std::to_string(i) + ".dll";
+            m.Put(kWow + name,
+                  WithImports(WithExports(Dll(), {"M"}), {{"msvcrt.dll", {"malloc"}}}));
+            user32.imports.push_back({name, {"M"}});
+        }
+        m.Put(std::string(kWow) + "user32.dll", user32);
+        m.Put(kDriver, Driver({{"user32.dll", {"MessageBoxA"}}}));
+        Doctor doctor(m.files, m.registry, m.system);
+        const DriverDiagnosis d = doctor.Diagnose(kDriver, "", RegView::Bits32);
+        EXPECT_TRUE(d.problems.empty()) << ::testing::PrintToString(Lines(d.problems));
+        // kernel32's and msvcrt's subtrees look up ntdll.dll; each mid
+        // DLL's msvcrt.dll and ntdll.dll; user32's each mid DLL, msvcrt.dll
+        // and ntdll.dll.
+        EXPECT_EQ(doctor.Done().sharedLookups, 1 + 1 + 2 * importers + importers + 2) << importers;
+    }
 }
 
 // A run that lets each driver go keeps nothing per driver, and judges each
@@ -948,6 +979,24 @@ TEST(Doctor, WithoutKeptVerdictsNothingGrowsPerDriver) {
     }
     EXPECT_EQ(keeping.Done().kept, 6u);  // three verdicts, three DLLs' facts
     EXPECT_EQ(letting.Done().kept, 0u);
+}
+
+// What the doctor holds of the files it asked about is what the drivers
+// share: a run over more drivers, each its own DLL, holds no more.
+TEST(Doctor, TheFactsHeldDoNotGrowWithTheDrivers) {
+    std::vector<std::size_t> held;
+    for (const int drivers : {2, 5}) {
+        Machine m;
+        Doctor doctor(m.files, m.registry, m.system);
+        doctor.keepVerdicts = false;
+        for (int i = 0; i < drivers; ++i) {
+            const std::string path = std::string(kFolder) + "d" + std::to_string(i) + ".dll";
+            m.Put(path, Driver({{"msvcrt.dll", {"malloc"}}}));
+            EXPECT_TRUE(doctor.Diagnose(path, path, RegView::Bits32).problems.empty()) << path;
+        }
+        held.push_back(doctor.Done().inspected);
+    }
+    EXPECT_EQ(held[0], held[1]);
 }
 
 // A shared verdict is the same file's: two DLLs of one name in two drivers'
