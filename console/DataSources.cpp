@@ -857,8 +857,28 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
     std::string outcome = "not-registered";
     bool kept = false;
     const RegistryValue* count = FindValue(values, "UsageCount");
-    if (hasKey && count != nullptr && count->type == RegType::Dword && count->data.size() == 4 &&
-        DwordNumber(*count) > 1 && !force) {
+    const bool counted =
+        count != nullptr && count->type == RegType::Dword && count->data.size() == 4;
+    // The share install --view 64 recorded: given back while others use the
+    // driver too, and deleted with it.
+    RegistryValue shareValue;
+    status = c.registry.GetValue(place.view, place.root, kSharesKey, driver, shareValue);
+    if (status != 0 && status != kNotFound) {
+        return Denied(c, "reading " + KeyText(place, kSharesKey), status);
+    }
+    const std::optional<RegistryValue> share =
+        status == 0 ? std::optional<RegistryValue>(shareValue) : std::nullopt;
+    const bool installed = hasKey && listed && FindValue(values, "Driver") != nullptr;
+    if (installed && share && counted && DwordNumber(*count) > 1 && !force) {
+        // The share goes first: stopped between the two, the count is one
+        // too high, and the driver is never deleted while in use.
+        outcome = "share-returned";
+        plan.Add({place, kSharesKey, driver, false, share, std::nullopt, {}});
+        Change down{place, key, "UsageCount", false, *count, DwordValue(DwordNumber(*count) - 1),
+                    {}};
+        down.step = -1;
+        plan.Add(down);
+    } else if (hasKey && counted && DwordNumber(*count) > 1 && !force) {
         outcome = "in-use";
         plan.parts.back().quiet = "still used by " + text::Decimal(DwordNumber(*count)) +
                                   " installations (UsageCount); left alone, --force removes it";
@@ -871,13 +891,8 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
         const bool deleteKey = hasKey && (FindValue(values, "Driver") != nullptr || ownKey);
         if (listed) plan.Add({place, kDriverListKey, driver, false, entry, std::nullopt, {}});
         if (deleteKey) plan.Add({place, key, "", true, std::nullopt, std::nullopt, values});
-        // The share install --view 64 recorded goes with the driver, last.
-        RegistryValue share;
-        status = c.registry.GetValue(place.view, place.root, kSharesKey, driver, share);
-        if (status != 0 && status != kNotFound) {
-            return Denied(c, "reading " + KeyText(place, kSharesKey), status);
-        }
-        if (status == 0 && (listed || deleteKey)) {
+        // The share goes with the driver, last.
+        if (share && (listed || deleteKey)) {
             plan.Add({place, kSharesKey, driver, false, share, std::nullopt, {}});
         }
         if (listed || deleteKey) outcome = "removed";
@@ -938,8 +953,6 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                          {"scope", ds.user ? "user" : "system"},
                          {"view", ViewName(ds.view)}});
     }
-    const bool counted =
-        count != nullptr && count->type == RegType::Dword && count->data.size() == 4;
     json document = {{"command", "remove"},
                      {"name", driver},
                      {"view", ViewName(place.view)},

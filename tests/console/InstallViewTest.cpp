@@ -164,6 +164,27 @@ TEST_F(ConsoleFixture, RemovingTheSixtyFourBitDriverTakesItsShare) {
     EXPECT_EQ(count, DwordValue(2));
 }
 
+// Over another installer's 64-bit registration, remove --view 64 gives back
+// this program's share and leaves the driver to the other installation;
+// without a share, a count of one is the stray registration it deletes.
+TEST_F(ConsoleFixture, RemovingTheSixtyFourBitDriverGivesBackItsShareWhileOthersUseIt) {
+    Other64(*this);
+    ASSERT_EQ(Run({"install", "--view", "64", "--dll", kDll64}), 0) << err;
+    ASSERT_EQ(Run({"remove", "--view", "64", "--json"}), 0) << err;
+    EXPECT_EQ(nlohmann::json::parse(out)["outcome"], "share-returned") << out;
+    RegistryValue value;
+    ASSERT_EQ(registry.GetValue(RegView::Bits64, RegRoot::LocalMachine, kKey, "UsageCount", value),
+              0);
+    EXPECT_EQ(value, DwordValue(1));
+    EXPECT_EQ(registry.GetValue(RegView::Bits64, RegRoot::LocalMachine, kShares, kTopSpeed, value),
+              2);
+    EXPECT_EQ(registry.GetValue(RegView::Bits64, RegRoot::LocalMachine, kDrivers, kTopSpeed, value),
+              0);
+    ASSERT_EQ(Run({"remove", "--view", "64"}), 0) << err;
+    EXPECT_EQ(registry.GetValue(RegView::Bits64, RegRoot::LocalMachine, kKey, "UsageCount", value),
+              2);
+}
+
 TEST_F(ConsoleFixture, TheSixtyFourBitInstallsJsonNamesItsView) {
     ASSERT_EQ(Run({"install", "--view", "64", "--dll", kDll64, "--json"}), 0) << err;
     const nlohmann::json doc = nlohmann::json::parse(out);
