@@ -15,33 +15,14 @@
 #include "console/DataSources.h"
 #include "tests/CmdPasses.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/console/DataSourceFixtures.h"
 
 namespace tolvane::testing {
 namespace {
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-constexpr char kIni[] = "SOFTWARE\\ODBC\\ODBC.INI";
 constexpr char kOld[] = "D:\\Old\\c4otSDX.dll";
 constexpr RegRoot kLM = RegRoot::LocalMachine;
 constexpr RegRoot kCU = RegRoot::CurrentUser;
-
-// Lines as the program ends them.
-std::string LinesOf(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    return text;
-}
-
-std::string KeyOf(const std::string& source) { return std::string(kIni) + "\\" + source; }
-
-// A data source in place: its key's values (Driver first) and its entry.
-void Source(sim::SimRegistry& r, RegView view, RegRoot root, const std::string& name,
-            const std::string& driverName, const std::string& dll, const Attributes& attributes) {
-    r.Set(view, root, KeyOf(name), "Driver", Sz(dll));
-    for (const auto& a : attributes) r.Set(view, root, KeyOf(name), a.first, Sz(a.second));
-    r.Set(view, root, kSources, name, Sz(driverName));
-}
 
 void Gone(sim::SimRegistry& r, RegView view, RegRoot root, const std::string& name) {
     r.DeleteKey(view, root, KeyOf(name));

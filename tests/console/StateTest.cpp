@@ -14,11 +14,10 @@
 
 #include "console/Arguments.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/console/DataSourceFixtures.h"
 
 namespace tolvane::testing {
 namespace {
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 TEST(StateArguments, EachLineGivesItsCommandAndOptionsOrItsFault) {
     struct Case {
@@ -93,26 +92,10 @@ TEST(StateArguments, EachLineGivesItsCommandAndOptionsOrItsFault) {
     }
 }
 
-constexpr char kIni[] = "SOFTWARE\\ODBC\\ODBC.INI";
 constexpr RegRoot kLM = RegRoot::LocalMachine;
 constexpr RegRoot kCU = RegRoot::CurrentUser;
 constexpr RegView k32 = RegView::Bits32;
 constexpr RegView k64 = RegView::Bits64;
-
-std::string LinesOf(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    return text;
-}
-
-std::string KeyOf(const std::string& source) { return std::string(kIni) + "\\" + source; }
-
-void Source(sim::SimRegistry& r, RegView view, RegRoot root, const std::string& name,
-            const std::string& driverName, const std::string& dll, const Attributes& attributes) {
-    r.Set(view, root, KeyOf(name), "Driver", Sz(dll));
-    for (const auto& a : attributes) r.Set(view, root, KeyOf(name), a.first, Sz(a.second));
-    r.Set(view, root, kSources, name, Sz(driverName));
-}
 
 // The TopSpeed driver in both views, a data source in each place, and
 // values that a state file cannot carry.
