@@ -16,6 +16,7 @@
 #include "base/Text.h"
 #include "console/ChangeLines.h"
 #include "console/DataSourcePlan.h"
+#include "console/DriverInstall.h"
 #include "console/Findings.h"
 #include "console/Json.h"
 #include "console/Messages.h"
@@ -868,8 +869,8 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
     }
     const std::optional<RegistryValue> share =
         status == 0 ? std::optional<RegistryValue>(shareValue) : std::nullopt;
-    const bool installed = hasKey && listed && FindValue(values, "Driver") != nullptr;
-    if (installed && share && counted && DwordNumber(*count) > 1 && !force) {
+    const RemovalOutcome decided = DecideRemoval(r, share, place.view, force);
+    if (decided == RemovalOutcome::ShareReturned) {
         // The share goes first: stopped between the two, the count is one
         // too high, and the driver is never deleted while in use.
         outcome = "share-returned";
@@ -878,7 +879,7 @@ int RemoveFrom64BitView(const std::string& name, bool force, bool dryRun, bool a
                     {}};
         down.step = -1;
         plan.Add(down);
-    } else if (hasKey && counted && DwordNumber(*count) > 1 && !force) {
+    } else if (decided == RemovalOutcome::InUse) {
         outcome = "in-use";
         plan.parts.back().quiet = "still used by " + text::Decimal(DwordNumber(*count)) +
                                   " installations (UsageCount); left alone, --force removes it";

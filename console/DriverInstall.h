@@ -80,4 +80,21 @@ json DriverInstallJson(const DriverInstallResult& result);
 std::string DriverVerdictLines(const std::string& name, const Findings& found, int exit,
                                bool dryRun);
 
+// What remove does with a driver's registration in `view`, by one rule for
+// every command that removes drivers: delete it, give back this program's
+// share of a count that others hold too, or leave it to the installations
+// that use it.
+enum class RemovalOutcome : std::uint8_t { NotRegistered, Removed, ShareReturned, InUse };
+// "not-registered", "removed", "share-returned", "in-use": remove's JSON.
+const char* RemovalOutcomeName(RemovalOutcome outcome);
+// A registration that is not whole is removed. A key without a count is one
+// installation, and a count that is no DWORD counts as one. This program's
+// share is given back while others use the driver, and goes with it when
+// none does. Without a share the count is another installer's: in the
+// 32-bit view it is never lowered and the driver never deleted, but by
+// `force`; in the 64-bit view, where a 32-bit driver's registration is
+// often there by mistake, only a count above one keeps it.
+RemovalOutcome DecideRemoval(const Registration& r, const std::optional<RegistryValue>& share,
+                             RegView view, bool force);
+
 }  // namespace tolvane::console

@@ -401,6 +401,32 @@ int Install(const Arguments& args, Context& c) {
     return result.exit;
 }
 
+const char* RemovalOutcomeName(RemovalOutcome outcome) {
+    switch (outcome) {
+        case RemovalOutcome::NotRegistered:
+            return "not-registered";
+        case RemovalOutcome::Removed:
+            return "removed";
+        case RemovalOutcome::ShareReturned:
+            return "share-returned";
+        case RemovalOutcome::InUse:
+            break;
+    }
+    return "in-use";
+}
+
+RemovalOutcome DecideRemoval(const Registration& r, const std::optional<RegistryValue>& share,
+                             RegView view, bool force) {
+    if (!r.key && !r.listed) return RemovalOutcome::NotRegistered;
+    const bool installed = r.key && r.listed && FindValue(r.values, "Driver") != nullptr;
+    if (!installed || force) return RemovalOutcome::Removed;
+    const std::optional<RegistryValue> count = Found(r.values, "UsageCount");
+    const std::uint32_t uses = !count ? 1 : CountOf(count).value_or(1);
+    if (share) return uses <= 1 ? RemovalOutcome::Removed : RemovalOutcome::ShareReturned;
+    if (view == RegView::Bits64 && uses <= 1) return RemovalOutcome::Removed;
+    return RemovalOutcome::InUse;
+}
+
 int Remove(const Arguments& args, Context& c) {
     if (int code = CheckName(c, args.name, false)) return code;
     const std::string name = text::TrimRight(args.name);
@@ -426,25 +452,12 @@ int Remove(const Arguments& args, Context& c) {
 
     std::string notes;  // lines before the changes
 
-    // What remove does: delete the registration, give back this program's
-    // share of a count that others hold too, or leave a driver in use.
-    enum class Outcome { NotRegistered, Removed, ShareReturned, InUse } outcome;
-    const bool installed = r.key && r.listed && FindValue(r.values, "Driver") != nullptr;
+    using Outcome = RemovalOutcome;
+    Outcome outcome = DecideRemoval(r, share, kDriverView, args.force);
     const std::optional<RegistryValue> oldCount =
         r.key ? Found(r.values, "UsageCount") : std::nullopt;
-    // A key without a count is one installation; a count that is no DWORD
-    // counts as one.
     const std::uint32_t uses = !oldCount ? 1 : CountOf(oldCount).value_or(1);
     bool deleteKey = r.key;
-    // Without a share of this program, the count is another installer's:
-    // it is never lowered, and the driver never deleted, but by --force.
-    if (!r.key && !r.listed) {
-        outcome = Outcome::NotRegistered;
-    } else if (!installed || args.force || (share && uses <= 1)) {
-        outcome = Outcome::Removed;
-    } else {
-        outcome = share ? Outcome::ShareReturned : Outcome::InUse;
-    }
     bool foreign = false;
     if (outcome == Outcome::Removed && r.key && FindValue(r.values, "Driver") == nullptr) {
         // A key without Driver is deleted only when it holds nothing but
@@ -477,15 +490,13 @@ int Remove(const Arguments& args, Context& c) {
 
     // With --with-data-sources, the data sources naming a driver this run
     // deletes go in the same plan, after it; a driver that stays keeps them.
-    static const char* const kOutcomes[] = {"not-registered", "removed", "share-returned",
-                                            "in-use"};
     SourcesOfDriver withSources;
     json leftBecause = nullptr;
     if (args.withDataSources && outcome == Outcome::Removed) {
         if (int code = PlanSourcesOfDriver(c, name, kDriverView, withSources)) return code;
     } else if (args.withDataSources) {
         for (const DataSource& s : sources) {
-            if (s.user || s.view == kDriverView) leftBecause = kOutcomes[static_cast<int>(outcome)];
+            if (s.user || s.view == kDriverView) leftBecause = RemovalOutcomeName(outcome);
         }
     }
     std::string warnings;
@@ -540,7 +551,7 @@ int Remove(const Arguments& args, Context& c) {
                  {"view", ViewName(kDriverView)},
                  {"dryRun", args.dryRun},
                  {"changed", changed},
-                 {"outcome", kOutcomes[static_cast<int>(outcome)]},
+                 {"outcome", RemovalOutcomeName(outcome)},
                  {"usageCount", CountOf(oldCount) ? json(*CountOf(oldCount)) : json(nullptr)},
                  {"values", ChangesJson(changes)},
                  {"deletedKeys", deleted},

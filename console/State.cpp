@@ -240,21 +240,25 @@ int PlanDriverRemoval(Context& c, Plan& plan, RegView view, const std::string& n
     plan.Begin("Driver " + Quoted(Shown(driver)) + " (" + ViewName(view) + " view)",
                json{{"name", driver}, {"view", ViewName(view)}});
     plan.parts.back().quiet = "not registered; nothing to remove";
-    const RegistryValue* count = FindValue(r.values, "UsageCount");
-    const std::uint32_t uses =
-        count == nullptr
-            ? 1
-            : (count->type == RegType::Dword && count->data.size() == 4 ? DwordNumber(*count) : 1);
-    const bool installed = r.key && r.listed && FindValue(r.values, "Driver") != nullptr;
-    if (installed && !(share && uses <= 1)) {
-        if (!share) {
-            plan.parts.back().quiet = "used by " + text::Decimal(uses) +
-                                      " installations (UsageCount) and this program holds no "
-                                      "share of it; left alone";
-            return kDone;
-        }
+    const RemovalOutcome outcome = DecideRemoval(r, share, view, false);
+    if (outcome == RemovalOutcome::InUse) {
+        // A key without a count, or with one that is no DWORD, is one installation.
+        const RegistryValue* count = FindValue(r.values, "UsageCount");
+        const std::uint32_t uses =
+            count != nullptr && count->type == RegType::Dword && count->data.size() == 4
+                ? DwordNumber(*count)
+                : 1;
+        plan.parts.back().quiet = "used by " + text::Decimal(uses) +
+                                  " installations (UsageCount) and this program holds no "
+                                  "share of it; left alone";
+        return kDone;
+    }
+    if (outcome == RemovalOutcome::ShareReturned) {
+        // Only a DWORD count above one has a share to give back.
+        const RegistryValue* count = FindValue(r.values, "UsageCount");
         plan.Add({place, kSharesKey, driver, false, share, std::nullopt, {}});
-        Change down{place, key, "UsageCount", false, *count, DwordValue(uses - 1), {}};
+        Change down{place, key, "UsageCount", false, *count, DwordValue(DwordNumber(*count) - 1),
+                    {}};
         down.step = -1;
         plan.Add(down);
         return kDone;

@@ -304,9 +304,19 @@ INSTANTIATE_TEST_SUITE_P(
                       r.DeleteValue(k32, kLM, kShares, kTopSpeed);
                   },
                   ""},
-        ApplyCase{"another installer's driver: left alone",
-                  "[Remove Driver 64-bit: Other]\n[Remove Driver 32-bit: Not There]\n", Machine, 0,
-                  nullptr, ""},
+        ApplyCase{
+            "another installer's driver: left alone",
+            "[Remove Driver 32-bit: TopSpeed ODBC Driver]\n[Remove Driver 32-bit: Not There]\n",
+            [](sim::SimPlatform& p) { Register(p.registry, k32, kTopSpeed, kDll); }, 0, nullptr,
+            ""},
+        ApplyCase{"a stray 64-bit registration of one installation: removed as remove --view 64 "
+                  "removes it",
+                  "[Remove Driver 64-bit: Other]\n", Machine, 0,
+                  [](sim::SimRegistry& r) {
+                      r.DeleteValue(k64, kLM, kDrivers, "Other");
+                      r.DeleteKey(k64, kLM, std::string(kOdbcInst) + "\\Other");
+                  },
+                  ""},
         ApplyCase{"a data source whose driver is nowhere: nothing written",
                   kDriver32 + kAccounts + "[Data Source 64-bit: Reports]\nDriver = Other\n",
                   Nothing, 2, nullptr,
