@@ -426,13 +426,14 @@ int ApplyState(const Arguments& args, Context& c) {
     // --check: drift is 1; a machine as asked gets check's verdict of its drivers.
     const int exit = args.check ? (changed ? kProblem : verdict) : verdict;
     if (args.json) {
-        Output scratch;
-        Context quiet{c.registry, c.files, c.system, scratch};
-        Report(quiet, plan, true, !writes, "apply", "parts");
-        json doc = json::parse(scratch.out);
-        doc["check"] = args.check;
-        doc["outcome"] = !changed ? "unchanged" : writes ? "applied" : "would-apply";
-        PrintJson(c, doc);
+        PrintJson(c, {{"command", "apply"},
+                      {"dryRun", !writes},
+                      {"changed", changed},
+                      {"parts", PartsJson(plan)},
+                      {"check", args.check},
+                      {"outcome", !changed ? "unchanged"
+                                  : writes ? "applied"
+                                           : "would-apply"}});
         return exit;
     }
     Output scratch;
