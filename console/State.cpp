@@ -449,8 +449,11 @@ int ApplyState(const Arguments& args, Context& c) {
     } else if (writes) {
         c.output.out += "Applied: the machine matches " + file + ".\n";
     }
+    // A driver this run would install is told of as after the install; one
+    // that matches the file already, as check tells of it.
     for (const FileDriver& d : drivers) {
-        c.output.out += DriverVerdictLines(d.result.name, d.result.found, d.result.exit, !writes);
+        c.output.out += DriverVerdictLines(d.result.name, d.result.found, d.result.exit,
+                                           !writes && Differs(d.result));
     }
     return exit;
 }

@@ -425,6 +425,9 @@ TEST_F(ConsoleFixture, ApplyCheckSaysMatchesDriftOrNeedsAnAdministrator) {
     files.SetAccess("C:\\Drivers", open);
     const std::string applied = registry.Dump();
     EXPECT_EQ(Run({"apply", kFile, "--check"}), 4) << out << err;
+    // Told as check tells it: the driver is there already, nothing to install.
+    EXPECT_NE(out.find("\"TopSpeed ODBC Driver\" has 1 problem:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("After the install"), std::string::npos) << out;
     EXPECT_EQ(Run({"apply", kFile, "--check", "--json"}), 4) << out << err;
     EXPECT_EQ(registry.Dump(), applied);
 }
