@@ -90,6 +90,21 @@ class StateE2E : public ::testing::Test {
         }
         return lines;
     }
+    // What Windows' own reg.exe exports of the test's keys of the 32-bit
+    // view (this 32-bit test runs the 32-bit reg.exe): the .reg files' bytes.
+    std::string RegExport() const {
+        char system[MAX_PATH] = {};
+        ::GetSystemDirectoryA(system, MAX_PATH);
+        std::string bytes;
+        for (const std::string& key : {DriverKey(), SourceKey()}) {
+            const CmdResult r =
+                RunProgramIn(std::string(system) + "\\reg.exe",
+                             "export \"HKLM\\" + key + "\" keys.reg /y", folder.Path());
+            EXPECT_EQ(r.code, 0u) << key << r.out << r.err;
+            bytes += folder.Read("keys.reg");
+        }
+        return bytes;
+    }
     std::string File() const {
         return std::string("[Driver 32-bit: ") + kDriver + "]\r\nDriver = " + dll +
                "\r\nSetup = " + dll + "\r\nAPILevel = 1\r\nConnectFunctions = YYN\r\n" +
@@ -106,6 +121,10 @@ TEST_F(StateE2E, AnExportedStateAppliedOnACleanMachineGivesTheSameBytes) {
     CmdResult applied = Run("apply odbc.state");
     ASSERT_EQ(applied.code, 0u) << applied.out << applied.err;
     const std::vector<std::string> written = Tree();
+    const std::string regFiles = RegExport();
+    std::string described;  // reg.exe writes UTF-16
+    for (char ch : std::string("State, 2026")) described += {ch, '\0'};
+    ASSERT_NE(regFiles.find(described), std::string::npos);
     EXPECT_EQ(ReadRaw(SourceKey(), "Driver").data, Sz(dll));
 
     CmdResult exported = Run(std::string("state export --view 32 --name \"") + kDriver +
@@ -118,6 +137,7 @@ TEST_F(StateE2E, AnExportedStateAppliedOnACleanMachineGivesTheSameBytes) {
     CmdResult again = Run("apply exported.state");
     ASSERT_EQ(again.code, 0u) << again.out << again.err;
     EXPECT_EQ(Tree(), written);
+    EXPECT_EQ(RegExport(), regFiles);
 }
 
 TEST_F(StateE2E, CheckSaysMatchesDriftOrNeedsAnAdministrator) {
